@@ -1,0 +1,1 @@
+int main() { return 0; }  // (the host entry point comes with the emulated PC)

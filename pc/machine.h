@@ -1,0 +1,171 @@
+// The emulated machine behind pc.h: its description, its state, and the
+// front end (terminal or headless) that it shows its screen on and takes its
+// keys and its time from.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/pc.h"
+
+namespace corvana::pc {
+
+// What the display adapter's BIOS answers.
+struct Adapter {
+  bool vga = false;  // INT 10h AX=1A00h answers with AL=1Ah
+  uint8_t vga_code = 0;  // ... and BL
+  bool ega = false;  // INT 10h AH=12h BL=10h answers
+  uint8_t ega_bh = 0, ega_bl = 0, ega_cl = 0;
+  uint8_t mode = 3;  // video mode at start
+  enum class MonoPort { none, mda, hercules } mono_port = MonoPort::none;
+};
+
+// Adapter by its option name (vga, ega64, cga, combo:XX, ega:BH,BL,CL, ...).
+std::optional<Adapter> adapter_by_name(const std::string& name);
+
+struct Drive {
+  char letter = 'C';  // A to Z
+  std::filesystem::path folder;  // the host folder that stands for the drive
+  std::optional<uint64_t> free_bytes;  // what INT 21h 36h reports; host's when unset
+};
+
+// One emulated machine, as the machine options describe it.
+struct MachineDescription {
+  std::vector<Drive> drives;  // only these drives exist
+  char current_drive = 'C';
+  std::string current_dir = "\\";  // of the current drive, from its root
+  Adapter adapter = *adapter_by_name("vga");
+  uint8_t dos_major = 6, dos_minor = 22;
+  uint16_t memory_kb = 640;
+  std::optional<std::size_t> heap_limit;  // most bytes alloc'd at once
+  uint32_t video_pace_us = 0;  // delay after each BIOS video write (terminal)
+};
+
+// A headless run wants a key and its script has none left.
+struct KeysExhausted {};
+
+class Machine;
+
+// Where the machine's keys, time and screen go.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // The program waits for a key (INT 16h AH=00h with an empty buffer): give
+  // the next BIOS key word, blocking until there is one. May throw
+  // KeysExhausted.
+  virtual uint16_t wait_key(Machine& m) = 0;
+  // The program looks whether a key is waiting and the buffer is empty: push
+  // any key already typed into m's keyboard buffer. Never blocks.
+  virtual void poll_keys(Machine& m) = 0;
+  // Emulated time since the machine started, in microseconds.
+  virtual uint64_t now_us() = 0;
+  // Let time pass: a wait, a tone, a delay loop.
+  virtual void pass_time(uint64_t us) = 0;
+  // The speaker starts (hz > 0) or stops (hz == 0).
+  virtual void speaker(double hz) { (void)hz; }
+  // Video memory, the cursor or the page on view changed.
+  virtual void video_changed(Machine& m) { (void)m; }
+};
+
+// A sounded tone, as a test or --dump reads it back.
+struct Tone {
+  int hz;
+  int ms;
+};
+
+struct Cursor {
+  uint8_t row = 0, col = 0;
+};
+
+class Machine {
+ public:
+  Machine(MachineDescription desc, FrontEnd& front);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineDescription& description() const { return desc_; }
+  FrontEnd& front() { return front_; }
+
+  // Video state.
+  std::array<uint8_t, video_memory_bytes> vram{};
+  std::array<Cursor, page_count> cursor{};
+  uint8_t cursor_start = 6, cursor_end = 7;  // shape; start bit 20h hides it
+  uint8_t mode = 3;
+  uint8_t active_page = 0;  // the page on view
+
+  // Displayed-page cell (row 0..24, col 0..79); out of range gives 0.
+  uint8_t char_at(int row, int col) const;
+  uint8_t attr_at(int row, int col) const;
+  std::string row_text(int row) const;  // 80 cells as UTF-8 (code page 437)
+
+  // The BIOS keyboard buffer of scan/character words (at most 15 waiting).
+  std::deque<uint16_t> keys;
+  bool push_key(uint16_t word);  // false when the buffer is full
+
+  // Tones sounded so far, in order.
+  std::vector<Tone> tones;
+
+  // DOS: current drive and each drive's current directory (from its root,
+  // DOS spelling, "\\" for the root).
+  char current_drive = 'C';
+  std::array<std::string, 26> current_dirs;
+  const Drive* drive(char letter) const;  // null when there is no such drive
+
+  // Emulated clock: DOS time of day at machine start, plus now_us().
+  uint64_t time_of_day_offset_us = 9ull * 3600 * 1000000;  // 09:00:00.00
+
+  // Heap accounting for heap_alloc.
+  std::size_t heap_in_use = 0;
+
+  // Implementation of the services in pc.h for this machine.
+  void int10(Regs& r);
+  void int12(Regs& r);
+  void int16(Regs& r);
+  void int21(Regs& r);
+  uint8_t inp(uint16_t port);
+  void outp(uint16_t port, uint8_t value);
+  void delay_loop(uint32_t iterations);
+
+ private:
+  MachineDescription desc_;
+  FrontEnd& front_;
+  // Timer channel 2 and speaker gate.
+  uint16_t timer_divisor_ = 0;
+  bool timer_low_next_ = true;
+  uint8_t port61_ = 0;
+  uint64_t tone_started_us_ = 0;
+  double tone_hz_ = 0;
+  bool herc_toggle_ = false;
+  int pending_scan_ = -1;  // DOS 08h: scan code of an extended key, next call
+};
+
+// The machine that pc.h's services act on. Exactly one is current at a time.
+Machine& machine();
+bool has_machine();
+
+// Makes a machine current for its lifetime (tests: one per case).
+class MachineScope {
+ public:
+  explicit MachineScope(Machine& m);
+  ~MachineScope();
+  MachineScope(const MachineScope&) = delete;
+  MachineScope& operator=(const MachineScope&) = delete;
+
+ private:
+  Machine* previous_;
+};
+
+// Code page 437 character as UTF-8 (all 256, the control codes' glyphs too).
+const char* cp437_utf8(uint8_t c);
+// Unicode code point of a code page 437 character, and back (-1: none).
+char32_t cp437_to_unicode(uint8_t c);
+int unicode_to_cp437(char32_t u);
+
+}  // namespace corvana::pc

@@ -1,0 +1,93 @@
+// The emulated PC: what the system's code sees of the platform.
+//
+// The library talks to the machine only the way a DOS program of its time
+// did: BIOS interrupts with registers, DOS services, I/O ports, text video
+// memory at segment B800h, the C library's heap and its file calls on DOS
+// paths. Everything here acts on the machine installed as current (see
+// machine.h); nothing here touches the host directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace corvana::pc {
+
+// The general registers of an interrupt call, with the byte halves and the
+// two flags the services report through.
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+  bool carry = false;  // DOS: set on error
+  bool zero = false;   // INT 16h AH=01h: set when no key is waiting
+
+  uint8_t ah() const { return static_cast<uint8_t>(ax >> 8); }
+  uint8_t al() const { return static_cast<uint8_t>(ax); }
+  uint8_t bh() const { return static_cast<uint8_t>(bx >> 8); }
+  uint8_t bl() const { return static_cast<uint8_t>(bx); }
+  uint8_t ch() const { return static_cast<uint8_t>(cx >> 8); }
+  uint8_t cl() const { return static_cast<uint8_t>(cx); }
+  uint8_t dh() const { return static_cast<uint8_t>(dx >> 8); }
+  uint8_t dl() const { return static_cast<uint8_t>(dx); }
+  void ah(uint8_t v) { ax = static_cast<uint16_t>((ax & 0x00FF) | (v << 8)); }
+  void al(uint8_t v) { ax = static_cast<uint16_t>((ax & 0xFF00) | v); }
+  void bh(uint8_t v) { bx = static_cast<uint16_t>((bx & 0x00FF) | (v << 8)); }
+  void bl(uint8_t v) { bx = static_cast<uint16_t>((bx & 0xFF00) | v); }
+  void ch(uint8_t v) { cx = static_cast<uint16_t>((cx & 0x00FF) | (v << 8)); }
+  void cl(uint8_t v) { cx = static_cast<uint16_t>((cx & 0xFF00) | v); }
+  void dh(uint8_t v) { dx = static_cast<uint16_t>((dx & 0x00FF) | (v << 8)); }
+  void dl(uint8_t v) { dx = static_cast<uint16_t>((dx & 0xFF00) | v); }
+};
+
+// BIOS and DOS interrupts.
+void int10(Regs& r);  // video
+void int12(Regs& r);  // conventional memory size in KB (AX)
+void int16(Regs& r);  // keyboard
+void int21(Regs& r);  // DOS: 08h, 2Ch, 2Dh, 30h, 36h, 4Ch
+
+// I/O ports: 42h, 43h (timer channel 2), 61h (speaker gate), 3BAh (mono
+// status). Other ports read as FFh and ignore writes.
+uint8_t inp(uint16_t port);
+void outp(uint16_t port, uint8_t value);
+
+// A counted busy loop of `iterations` empty passes, as a program of the time
+// timed its delays. 2801 passes take about 10 ms of emulated time.
+void delay_loop(uint32_t iterations);
+inline constexpr uint32_t loops_per_10ms = 2801;
+
+// Text video memory at B800h: 8 pages of 4096 bytes; page n starts at
+// n * 4096 and holds 80x25 cells of character then attribute.
+inline constexpr std::size_t page_bytes = 4096;
+inline constexpr std::size_t page_count = 8;
+inline constexpr std::size_t video_memory_bytes = page_bytes * page_count;
+uint8_t* video_memory();  // video_memory_bytes long
+
+// The C library's heap, within the machine's heap budget. heap_alloc gives
+// null when the block would take the heap past its budget.
+void* heap_alloc(std::size_t n);
+void heap_free(void* block);
+
+// The C library's file and directory calls on DOS paths (drive letter,
+// backslashes, current drive and directory, case-insensitive, 8.3 names).
+// Modes r, w, rt, wt translate line ends as DOS does; rb, wb do not. The
+// result is an ordinary stream for fprintf, fscanf, fgets, fread, fwrite and
+// fclose; null with errno set when the file cannot be opened.
+std::FILE* dos_fopen(const char* path, const char* mode);
+// mkdir and chdir: 0, or -1 with errno (EACCES for a name that exists,
+// ENOENT for a missing parent or a name DOS cannot hold).
+int dos_mkdir(const char* path);
+int dos_chdir(const char* path);
+// One low-level write or read on the stream's file, as on its descriptor:
+// the count moved, or -1 on an error.
+int dos_write(std::FILE* f, const void* data, unsigned count);
+int dos_read(std::FILE* f, void* data, unsigned count);
+
+// The C library's exit: flushes and ends the program with INT 21h AH=4Ch.
+// On the emulated PC it throws ProgramExit, which the host entry point turns
+// into the process's exit status.
+[[noreturn]] void dos_exit(int code);
+
+struct ProgramExit {
+  int code;
+};
+
+}  // namespace corvana::pc

@@ -1,0 +1,72 @@
+// A fresh emulated machine for each test: drive C is a new temporary folder,
+// the front end is headless, and the clock is the emulated one.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/headless_front_end.h"
+#include "pc/machine.h"
+
+namespace corvana::testing {
+
+// A temporary host folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "corvana-test-XXXXXX").string();
+    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = templ;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+class Emulated : public ::testing::Test {
+ protected:
+  // A machine with drive C on a fresh folder; change `desc` before boot().
+  void SetUp() override { desc.drives = {pc::Drive{'C', drive_c.path(), std::nullopt}}; }
+  void TearDown() override {
+    scope.reset();
+    machine.reset();
+  }
+
+  // Starts the machine described by `desc`, with `keys` as its key script.
+  void boot(std::vector<pc::KeyEvent> keys = {}) {
+    scope.reset();
+    machine.reset();
+    front = std::make_unique<pc::HeadlessFrontEnd>(std::move(keys));
+    machine = std::make_unique<pc::Machine>(desc, *front);
+    scope = std::make_unique<pc::MachineScope>(*machine);
+  }
+
+  // Screen of the displayed page.
+  std::string row(int r) const { return machine->row_text(r); }
+  uint8_t ch(int r, int c) const { return machine->char_at(r, c); }
+  uint8_t attr(int r, int c) const { return machine->attr_at(r, c); }
+  uint64_t now_us() const { return front->now_us(); }
+
+  TempDir drive_c;
+  pc::MachineDescription desc;
+  std::unique_ptr<pc::HeadlessFrontEnd> front;
+  std::unique_ptr<pc::Machine> machine;
+  std::unique_ptr<pc::MachineScope> scope;
+};
+
+// A key press as the key script gives it.
+inline pc::KeyEvent key(uint16_t word) { return {pc::KeyEvent::Kind::key, word, false}; }
+
+}  // namespace corvana::testing

@@ -1,0 +1,5 @@
+#pragma once
+namespace corvana::testing {
+// Puts the library's static state back to its start values.
+void reset_library();
+}
