@@ -49,6 +49,8 @@ struct MachineDescription {
 
 // A headless run wants a key and its script has none left.
 struct KeysExhausted {};
+// The terminal's input ended or the terminal was lost.
+struct InputClosed {};
 
 class Machine;
 

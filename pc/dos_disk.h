@@ -1,0 +1,16 @@
+// Free disk space as DOS reports it (INT 21h AH=36h).
+#pragma once
+
+#include <cstdint>
+
+#include "pc/machine.h"
+
+namespace corvana::pc {
+
+struct DiskFree {
+  uint16_t sectors_per_cluster, free_clusters, bytes_per_sector, total_clusters;
+};
+
+DiskFree dos_disk_free(const Drive& drive);
+
+}  // namespace corvana::pc

@@ -1,0 +1,24 @@
+// The terminal front end: the emulated screen in a real terminal, the keys a
+// person types there, real time.
+#pragma once
+
+#include "pc/machine.h"
+
+namespace corvana::pc {
+
+class TerminalFrontEnd : public FrontEnd {
+ public:
+  TerminalFrontEnd();  // throws std::runtime_error when there is no usable terminal
+  ~TerminalFrontEnd() override;
+  // Draws the last screen, restores the terminal and leaves the screen in view.
+  void finish(Machine& m);
+
+  uint16_t wait_key(Machine& m) override;  // throws InputClosed when input ends
+  void poll_keys(Machine& m) override;
+  uint64_t now_us() override;
+  void pass_time(uint64_t us) override;
+  void speaker(double hz) override;
+  void video_changed(Machine& m) override;
+};
+
+}  // namespace corvana::pc
