@@ -1,1 +1,25 @@
-// (to be written)
+#include "console/console.h"
+#include "menu/menu.h"
+#include "screen/screen_setup.h"
+#include "screen/screen_state.h"
+
+namespace corvana {
+
+int16_t open_screen() {
+  uint8_t* buffer = static_cast<uint8_t*>(alloc_block(save_buffer_bytes));
+  if (!buffer) return 0;
+  save_buffer = buffer;
+  clear_menus();
+  vid_putc(' ');
+  display_type = detect_display();
+  choose_palette();
+  save_file_dir[0] = '\0';
+  return 1;
+}
+
+int16_t close_screen() {
+  free_block(save_buffer, save_buffer_bytes);
+  return 1;
+}
+
+}  // namespace corvana
