@@ -1,1 +1,40 @@
-// (to be written)
+#include <algorithm>
+
+#include "console/console.h"
+#include "field/field.h"
+
+namespace corvana {
+
+int16_t edit_field(int16_t row, int16_t col, int16_t width, int16_t type, uint8_t attr, double min,
+                   double max, field_value* value) {
+  const int16_t kind = get_cursor_kind();
+  hide_cursor();
+  // The field always lies whole on one row of the screen.
+  width = std::clamp<int16_t>(width, 1, max_field_width);
+  if (row < 0 || row > 24) row = 0;
+  if (col < 0 || col > 79 - width) col = 0;
+
+  char text[field_text_bytes] = {};
+  int16_t century = 0;
+  if (value == nullptr || !format_field_value(text, value, type, width, &century)) {
+    set_cursor_kind(kind);
+    return 0;
+  }
+  // The caller's value changes only once a value has been accepted.
+  field_value working = *value;
+  int16_t leave = 0;
+  int16_t key = 0;
+  for (;;) {
+    key = edit_line(text, row, col, width, type, attr, &leave);
+    if (leave == leave_esc) break;
+    if (parse_field_value(text, &working, type, min, max, &century)) break;
+    text[0] = '\0';
+  }
+  if (leave != leave_esc) *value = working;
+  // After Esc the line editor left the text as the last pass began with it.
+  print_at(row, col, text);
+  set_cursor_kind(kind);
+  return key;
+}
+
+}  // namespace corvana

@@ -1,0 +1,78 @@
+// Input fields: the field driver `edit_field`, its line editor, the character
+// classes of the field types, and the two conversions between a field's
+// value and the text the user edits.
+//
+// Field types: 1 text, 2 path text (letters, digits and path characters),
+// 3 integer, 4 whole amount, 5 amount with cents, 6..9 dates.
+#pragma once
+
+#include <cstdint>
+
+namespace corvana {
+
+// The value a field edits; the driver copies it whole.
+union field_value {
+  char* text;       // types 1, 2: caller's buffer of at least width + 1 bytes
+  int16_t integer;  // type 3
+  double number;    // types 4, 5
+  int32_t day;      // types 6..9: day 1 is 1 January 1800
+};
+static_assert(sizeof(field_value) == 8);
+
+inline constexpr int16_t field_text_bytes = 100;  // the driver's text
+inline constexpr int16_t line_buffer_bytes = 80;  // the line editor's text
+inline constexpr int16_t max_field_width = 78;
+
+// Leave codes of the line editor.
+enum leave_code : int16_t {
+  leave_back = 1,   // Shift-Tab
+  leave_next = 2,   // Tab
+  leave_enter = 3,  // Enter, Up, Down
+  leave_esc = 4,    // Esc: nothing is stored
+};
+
+// Edits the field of `width` cells at (row, col) until a value is accepted
+// or the user gives up with Esc. Returns the key that left the field (9, 143,
+// 13, 141, 142 or 27), or 0 when the type has no conversion. min and max
+// bound number fields.
+int16_t edit_field(int16_t row, int16_t col, int16_t width, int16_t type, uint8_t attr, double min,
+                   double max, field_value* value);
+
+// Edits `text` in the field; unless the user leaves with Esc the edited text
+// is copied back, so text must hold width + 1 bytes or its starting text,
+// whichever is more. Stores the leave code in *leave and returns the key.
+int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t type, uint8_t attr,
+                  int16_t* leave);
+
+// Changes the line editor's buffer (line_buffer_bytes long) at pos: mode 1
+// inserts ch, 2 deletes, 3 writes '-', 4 overwrites with ch; any other mode
+// sounds error_beep. Returns 1.
+int16_t edit_buffer(char* buf, int16_t pos, int16_t len, char ch, int16_t mode);
+
+// Character classes: 1 when the key code may be typed into the field type.
+int16_t is_text_char(int16_t key);     // type 1
+int16_t is_path_char(int16_t key);     // type 2
+int16_t is_integer_char(int16_t key);  // type 3
+int16_t is_amount_char(int16_t key);   // type 4
+int16_t is_decimal_char(int16_t key);  // type 5
+int16_t is_date_char(int16_t key);     // types 6..9 and any other
+using char_class = int16_t (*)(int16_t key);
+char_class char_class_for_type(int16_t type);
+
+// Value to text: writes the text (at most field_text_bytes with its NUL) and
+// sets *century (0, or the century of a two-digit-year date). 0 for a type
+// outside 1..9.
+int16_t format_field_value(char* text, const field_value* value, int16_t type, int16_t width,
+                           int16_t* century);
+// Text to value: 1 when the value is accepted and stored, 0 when refused
+// (the user has been told why).
+int16_t parse_field_value(char* text, field_value* value, int16_t type, double min, double max,
+                          const int16_t* century);
+
+// The conversions of the number and date types 3..9, called by the two
+// above; 0 for any type they do not know.
+int16_t format_number_or_date(char* text, const field_value* value, int16_t type, int16_t* century);
+int16_t parse_number_or_date(char* text, field_value* value, int16_t type, double min, double max,
+                             const int16_t* century);
+
+}  // namespace corvana
