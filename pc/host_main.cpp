@@ -1,1 +1,138 @@
-// (to be written)
+#include "pc/host_main.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "pc/headless_front_end.h"
+#include "pc/machine_options.h"
+#include "pc/run_report.h"
+#include "pc/terminal_front_end.h"
+
+namespace corvana::pc {
+namespace {
+
+void print_usage(const ProgramInfo& info) {
+  std::printf(
+      "Usage: %s [OPTION]...\n"
+      "%s\n"
+      "\n"
+      "The machine:\n"
+      "  --drive L=DIR[,free=BYTES]  drive L is the folder DIR, reporting BYTES free\n"
+      "                              (repeat for more drives; without it, drive C is\n"
+      "                              $XDG_DATA_HOME/corvana/drive_c)\n"
+      "  --cwd L:\\PATH               current drive and directory at start (C:\\)\n"
+      "  --adapter NAME              display adapter: vga, ega64, cga, combo:XX,\n"
+      "                              ega:BH,BL,CL, ... (vga)\n"
+      "  --dos X.Y                   DOS version (6.22)\n"
+      "  --memory KB                 conventional memory (640)\n"
+      "  --heap BYTES                most heap in use at once (no limit)\n"
+      "  --video-pace MICROSECONDS   delay after each video write in the terminal (0)\n"
+      "\n"
+      "The run:\n"
+      "  --keys TEXT                 run headless, typing TEXT\n"
+      "  --keys-file FILE            run headless, typing the bytes of FILE\n"
+      "  --screen FILE               write the last screen as text\n"
+      "  --dump FILE                 write the last screen, cursor, tones and snapshots\n"
+      "                              as JSON\n"
+      "  --help                      show this help\n"
+      "  --version                   show the version\n"
+      "FILE - is standard output (standard input for --keys-file).\n"
+      "\n"
+      "Keys: each character is one key press on a US keyboard; CR and LF are\n"
+      "skipped; other characters of code page 437 are typed with Alt and the keypad.\n"
+      "Names in angle brackets, any case: <Enter> <Esc> <Tab> <S-Tab> <BS> <Space>\n"
+      "<lt> (for <), <F1>..<F10> and <S-F1> <C-F1> <A-F1>.., <Home> <End> <PgUp>\n"
+      "<PgDn> <Up> <Down> <Left> <Right> <Ins> <Del>, <C-Left> <C-Right> <C-Home>\n"
+      "<C-End> <C-PgUp> <C-PgDn> <C-PrtSc>, <A-a>..<A-z> <A-0>..<A-9> <A-minus>\n"
+      "<A-equals>, <Alt+NNN> (decimal character), <key:XXXX> (hex BIOS word);\n"
+      "<ahead> puts the next key in the keyboard buffer before the program looks,\n"
+      "<snap> records the screen into the dump when the program next waits.\n"
+      "\n"
+      "Exit status:\n"
+      "  N    the program's exit code (the installer: 0, or 230..255 for the drive)\n"
+      "  1    the terminal's input ended\n"
+      "  2    the command line was refused, or there is no terminal\n"
+      "  3    the keys ran out before the program ended\n"
+      "  130  interrupted\n",
+      info.name, info.summary);
+}
+
+// FILE or "-" for standard output; the fault goes to stderr.
+void write_out(const ProgramInfo& info, const std::string& file, const std::string& text) {
+  bool to_stdout = file == "-";
+  std::FILE* f = to_stdout ? stdout : std::fopen(file.c_str(), "wb");
+  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  if (f && (to_stdout ? std::fflush(f) : std::fclose(f)) != 0) ok = false;
+  if (!ok) std::fprintf(stderr, "%s: cannot write %s\n", info.name, file.c_str());
+}
+
+}  // namespace
+
+int host_main(int argc, char** argv, const ProgramInfo& info) {
+  std::string error;
+  std::optional<HostOptions> options = parse_machine_options(argc, argv, &error);
+  if (!options) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name, error.c_str(), info.name);
+    return status_refused;
+  }
+  if (options->help) {
+    print_usage(info);
+    return 0;
+  }
+  if (options->version) {
+    std::printf("%s %s\n", info.name, info.version);
+    return 0;
+  }
+
+  std::unique_ptr<FrontEnd> front;
+  HeadlessFrontEnd* headless = nullptr;
+  TerminalFrontEnd* terminal = nullptr;
+  if (options->headless) {
+    front = std::make_unique<HeadlessFrontEnd>(std::move(options->keys));
+    headless = static_cast<HeadlessFrontEnd*>(front.get());
+  } else if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "%s needs a terminal, or --keys to run headless\n", info.name);
+    return status_refused;
+  } else {
+    try {
+      front = std::make_unique<TerminalFrontEnd>();
+    } catch (const std::runtime_error& e) {
+      std::fprintf(stderr, "%s: %s\n", info.name, e.what());
+      return status_refused;
+    }
+    terminal = static_cast<TerminalFrontEnd*>(front.get());
+  }
+
+  Machine machine(options->machine, *front);
+  int status = 0;
+  {
+    MachineScope scope(machine);
+    try {
+      info.run();
+    } catch (const ProgramExit& e) {
+      status = e.code & 0xFF;  // DOS keeps the low byte
+    } catch (const KeysExhausted&) {
+      status = status_keys_ran_out;
+    } catch (const InputClosed&) {
+      status = status_input_ended;
+    }
+  }
+  if (terminal) terminal->finish(machine);
+  if (status == status_keys_ran_out) {
+    std::fprintf(stderr, "%s: the keys ran out while the program waited for one\n", info.name);
+  }
+
+  if (!options->screen_file.empty()) write_out(info, options->screen_file, screen_text(machine));
+  if (!options->dump_file.empty()) {
+    static const std::vector<Snapshot> none;
+    write_out(info, options->dump_file,
+              dump_json(machine, headless ? headless->snapshots : none, status));
+  }
+  return status;
+}
+
+}  // namespace corvana::pc

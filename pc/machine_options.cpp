@@ -1,1 +1,237 @@
-// (to be written)
+#include "pc/machine_options.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <limits>
+#include <string_view>
+
+#include "pc/key_notation.h"
+
+namespace corvana::pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::nullopt_t refuse(std::string* error, std::string message) {
+  if (error) *error = std::move(message);
+  return std::nullopt;
+}
+
+std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// Decimal digits only, no sign, at most `max`.
+std::optional<uint64_t> decimal(std::string_view s, uint64_t max) {
+  if (s.empty() || s.size() > 20) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    auto d = static_cast<uint64_t>(c - '0');
+    if (n > (max - d) / 10) return std::nullopt;
+    n = n * 10 + d;
+  }
+  return n;
+}
+
+std::optional<char> drive_letter(char c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  if (c < 'A' || c > 'Z') return std::nullopt;
+  return c;
+}
+
+// L=DIR[,free=BYTES]
+std::optional<Drive> parse_drive(std::string_view spec, std::string* error) {
+  std::optional<char> letter =
+      spec.size() > 2 && spec[1] == '=' ? drive_letter(spec[0]) : std::nullopt;
+  if (!letter) return refuse(error, "--drive " + in_quotes(spec) + ": expected L=DIR[,free=BYTES]");
+  Drive d{*letter, {}, std::nullopt};
+  std::string_view dir = spec.substr(2);
+  if (std::size_t at = dir.rfind(",free="); at != std::string_view::npos) {
+    d.free_bytes = decimal(dir.substr(at + 6), std::numeric_limits<uint64_t>::max());
+    if (!d.free_bytes) {
+      return refuse(error, "--drive " + in_quotes(spec) + ": free= wants a number of bytes");
+    }
+    dir = dir.substr(0, at);
+  }
+  std::error_code ec;
+  if (dir.empty() || !fs::is_directory(dir, ec)) {
+    return refuse(error, "--drive " + in_quotes(spec) + ": no folder " + in_quotes(dir));
+  }
+  d.folder = fs::absolute(dir, ec);
+  if (ec) d.folder = dir;
+  return d;
+}
+
+// L:\PATH as the drive letter and the directory from the root, DOS spelling.
+std::optional<std::pair<char, std::string>> parse_cwd(std::string_view spec, std::string* error) {
+  std::optional<char> letter =
+      spec.size() >= 2 && spec[1] == ':' ? drive_letter(spec[0]) : std::nullopt;
+  if (!letter) return refuse(error, "--cwd " + in_quotes(spec) + ": expected L:\\PATH");
+  std::string dir;
+  std::string_view rest = spec.substr(2);
+  while (!rest.empty()) {
+    std::size_t end = rest.find_first_of("\\/");
+    std::string_view part = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return refuse(error, "--cwd " + in_quotes(spec) + ": \"..\" leaves the root");
+    dir += '\\';
+    for (char c : part) dir += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  }
+  return std::pair{*letter, dir.empty() ? std::string("\\") : dir};
+}
+
+// The file's bytes ("-": standard input); null with errno set when unreadable.
+std::optional<std::string> read_bytes(const std::string& file) {
+  if (file == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) {
+    errno = EISDIR;
+    return std::nullopt;
+  }
+  errno = 0;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+bool has_drive(const std::vector<Drive>& drives, char letter) {
+  for (const Drive& d : drives) {
+    if (d.letter == letter) return true;
+  }
+  return false;
+}
+
+// $XDG_DATA_HOME/corvana/drive_c, or ~/.local/share/corvana/drive_c.
+std::optional<fs::path> default_drive_folder() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data && data[0] == '/') return fs::path(data) / "corvana" / "drive_c";
+  const char* home = std::getenv("HOME");
+  if (home && home[0]) return fs::path(home) / ".local" / "share" / "corvana" / "drive_c";
+  return std::nullopt;
+}
+
+constexpr std::string_view valued_options[] = {
+    "--drive",      "--cwd",  "--adapter",   "--dos",    "--memory", "--heap",
+    "--video-pace", "--keys", "--keys-file", "--screen", "--dump",
+};
+
+}  // namespace
+
+std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::string* error) {
+  HostOptions o;
+  o.machine.drives.clear();
+  std::optional<std::pair<char, std::string>> cwd;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i] ? argv[i] : "";
+    if (!arg.starts_with("--")) return refuse(error, "unexpected argument " + in_quotes(arg));
+    std::size_t eq = arg.find('=');
+    std::string_view name = arg.substr(0, eq);
+    std::optional<std::string_view> given;
+    if (eq != std::string_view::npos) given = arg.substr(eq + 1);
+    if (name == "--help" || name == "--version") {
+      if (given) return refuse(error, std::string(name) + " takes no value");
+      (name == "--help" ? o.help : o.version) = true;
+      continue;
+    }
+    bool known = false;
+    for (std::string_view v : valued_options) known = known || v == name;
+    if (!known) return refuse(error, "unknown option " + in_quotes(name));
+    if (!given) {
+      if (i + 1 >= argc || !argv[i + 1]) return refuse(error, std::string(name) + " needs a value");
+      given = argv[++i];
+    }
+    std::string_view value = *given;
+    auto bad = [&](std::string_view wants) {
+      return refuse(error, std::string(name) + " " + in_quotes(value) + ": " + std::string(wants));
+    };
+
+    if (name == "--drive") {
+      std::optional<Drive> d = parse_drive(value, error);
+      if (!d) return std::nullopt;
+      if (has_drive(o.machine.drives, d->letter)) return bad("drive given twice");
+      o.machine.drives.push_back(*d);
+    } else if (name == "--cwd") {
+      cwd = parse_cwd(value, error);
+      if (!cwd) return std::nullopt;
+    } else if (name == "--adapter") {
+      std::optional<Adapter> a = adapter_by_name(std::string(value));
+      if (!a) return bad("unknown adapter");
+      o.machine.adapter = *a;
+    } else if (name == "--dos") {
+      std::size_t dot = value.find('.');
+      std::optional<uint64_t> major = decimal(value.substr(0, dot), 255);
+      std::optional<uint64_t> minor =
+          dot == std::string_view::npos ? std::nullopt : decimal(value.substr(dot + 1), 255);
+      if (!major || !minor) return bad("expected MAJOR.MINOR, each 0 to 255");
+      o.machine.dos_major = static_cast<uint8_t>(*major);
+      o.machine.dos_minor = static_cast<uint8_t>(*minor);
+    } else if (name == "--memory") {
+      std::optional<uint64_t> kb = decimal(value, 65535);
+      if (!kb) return bad("expected KB, 0 to 65535");
+      o.machine.memory_kb = static_cast<uint16_t>(*kb);
+    } else if (name == "--heap") {
+      std::optional<uint64_t> bytes = decimal(value, std::numeric_limits<std::size_t>::max());
+      if (!bytes) return bad("expected a number of bytes");
+      o.machine.heap_limit = static_cast<std::size_t>(*bytes);
+    } else if (name == "--video-pace") {
+      std::optional<uint64_t> us = decimal(value, std::numeric_limits<uint32_t>::max());
+      if (!us) return bad("expected microseconds");
+      o.machine.video_pace_us = static_cast<uint32_t>(*us);
+    } else if (name == "--keys" || name == "--keys-file") {
+      std::optional<std::string> text = std::string(value);
+      if (name == "--keys-file") {
+        text = read_bytes(std::string(value));
+        if (!text) return bad(std::string("cannot read: ") + std::strerror(errno ? errno : EIO));
+      }
+      std::string why;
+      std::optional<std::vector<KeyEvent>> keys = parse_key_notation(*text, &why);
+      if (!keys) return bad(why);
+      o.keys.insert(o.keys.end(), keys->begin(), keys->end());
+      o.headless = true;
+    } else {
+      if (value.empty()) return bad("needs a file name");
+      (name == "--screen" ? o.screen_file : o.dump_file) = value;
+    }
+  }
+
+  std::optional<fs::path> default_folder;
+  if (o.machine.drives.empty()) {
+    default_folder = default_drive_folder();
+    if (!default_folder)
+      return refuse(error, "no --drive given and neither XDG_DATA_HOME nor HOME is set");
+    o.machine.drives.push_back(Drive{'C', *default_folder, std::nullopt});
+  }
+  if (cwd) {
+    if (!has_drive(o.machine.drives, cwd->first)) {
+      return refuse(error, "--cwd " + std::string(1, cwd->first) + ":" + cwd->second +
+                               ": there is no drive " + std::string(1, cwd->first));
+    }
+    o.machine.current_drive = cwd->first;
+    o.machine.current_dir = cwd->second;
+  } else if (!has_drive(o.machine.drives, 'C')) {
+    // Without drive C the run starts on the first drive in letter order.
+    char first = 'Z';
+    for (const Drive& d : o.machine.drives) first = std::min(first, d.letter);
+    o.machine.current_drive = first;
+  }
+  if (o.headless) o.machine.video_pace_us = 0;
+
+  if (default_folder && !o.help && !o.version) {
+    std::error_code ec;
+    fs::create_directories(*default_folder, ec);
+    if (ec || !fs::is_directory(*default_folder, ec)) {
+      return refuse(error,
+                    "cannot create " + in_quotes(default_folder->string()) + ": " + ec.message());
+    }
+  }
+  return o;
+}
+
+}  // namespace corvana::pc

@@ -1,0 +1,21 @@
+// The host entry point of a program on the emulated PC: the command line,
+// the front end, the run and its exit status, the screen and dump files.
+#pragma once
+
+namespace corvana::pc {
+
+struct ProgramInfo {
+  const char* name;  // as the command is called
+  const char* version;
+  const char* summary;  // one line for --help
+  void (*run)();        // the program's main, on the current machine
+};
+
+// Exit statuses besides the program's own exit code.
+inline constexpr int status_input_ended = 1;
+inline constexpr int status_refused = 2;
+inline constexpr int status_keys_ran_out = 3;
+
+int host_main(int argc, char** argv, const ProgramInfo& info);
+
+}  // namespace corvana::pc

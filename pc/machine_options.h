@@ -1,0 +1,26 @@
+// The host command line: which machine to emulate, and how to run it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/headless_front_end.h"
+#include "pc/machine.h"
+
+namespace corvana::pc {
+
+struct HostOptions {
+  MachineDescription machine;
+  bool headless = false;       // --keys or --keys-file was given
+  std::vector<KeyEvent> keys;  // the script of a headless run
+  std::string screen_file, dump_file;  // empty: not written; "-": standard output
+  bool help = false, version = false;
+};
+
+// argv[0] is the program's name. Null with *error (when given) naming the
+// fault when the command line is refused; nothing on the host is written then.
+// Without --drive, drive C is the default folder, created on first use.
+std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::string* error);
+
+}  // namespace corvana::pc
