@@ -1,1 +1,708 @@
+// Headless runs from the host's side: the key notation, the machine options,
+// the run report and the host entry point.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "emulated.h"
+#include "pc/host_main.h"
+#include "pc/key_notation.h"
+#include "pc/machine_options.h"
+#include "pc/pc.h"
+#include "pc/run_report.h"
+
+namespace corvana::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using pc::KeyEvent;
+
+// --- A reader for the JSON the dump writes ---------------------------------
+
+struct Json {
+  enum class Type { null, boolean, number, string, array, object } type = Type::null;
+  bool b = false;
+  double n = 0;
+  std::string s;
+  std::vector<Json> items;
+  std::map<std::string, Json> fields;
+  const Json& operator[](const char* k) const { return fields.at(k); }
+  const Json& operator[](std::size_t i) const { return items.at(i); }
+};
+
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view text) : t_(text) {}
+  // The one value of the text; throws on anything that is not JSON.
+  Json document() {
+    Json v = value();
+    if (skip(), i_ != t_.size()) bad();
+    return v;
+  }
+
+ private:
+  [[noreturn]] void bad() { throw std::runtime_error("bad JSON at " + std::to_string(i_)); }
+  void skip() {
+    while (i_ < t_.size() && std::string_view(" \t\r\n").find(t_[i_]) != std::string_view::npos)
+      ++i_;
+  }
+  bool eat(char c) {
+    skip();
+    if (i_ < t_.size() && t_[i_] == c) return ++i_, true;
+    return false;
+  }
+  void expect(char c) {
+    if (!eat(c)) bad();
+  }
+  bool word(std::string_view w) {
+    if (t_.substr(i_, w.size()) != w) return false;
+    i_ += w.size();
+    return true;
+  }
+  std::string string() {
+    expect('"');
+    std::string out;
+    while (i_ < t_.size() && t_[i_] != '"') {
+      auto c = static_cast<unsigned char>(t_[i_++]);
+      if (c < 0x20) bad();
+      if (c != '\\') {
+        out += static_cast<char>(c);
+        continue;
+      }
+      if (i_ >= t_.size()) bad();
+      char e = t_[i_++];
+      if (e == 'u') {
+        unsigned u = std::stoul(std::string(t_.substr(i_, 4)), nullptr, 16);
+        i_ += 4;
+        if (u >= 0x80) bad();  // the dump escapes control characters only
+        out += static_cast<char>(u);
+      } else if (e == '"' || e == '\\' || e == '/') {
+        out += e;
+      } else {
+        bad();
+      }
+    }
+    expect('"');
+    return out;
+  }
+  Json value() {
+    skip();
+    Json v;
+    if (i_ >= t_.size()) bad();
+    if (t_[i_] == '"') {
+      v.type = Json::Type::string;
+      v.s = string();
+    } else if (eat('[')) {
+      v.type = Json::Type::array;
+      if (!eat(']')) {
+        do v.items.push_back(value());
+        while (eat(','));
+        expect(']');
+      }
+    } else if (eat('{')) {
+      v.type = Json::Type::object;
+      if (!eat('}')) {
+        do {
+          skip();
+          std::string k = string();
+          expect(':');
+          v.fields[k] = value();
+        } while (eat(','));
+        expect('}');
+      }
+    } else if (word("true") || word("false")) {
+      v.type = Json::Type::boolean;
+      v.b = t_[i_ - 1] == 'e' && t_[i_ - 2] == 'u';  // "true", not "false"
+    } else if (!word("null")) {
+      std::size_t used = 0;
+      v.type = Json::Type::number;
+      v.n = std::stod(std::string(t_.substr(i_, 32)), &used);
+      i_ += used;
+    }
+    return v;
+  }
+  std::string_view t_;
+  std::size_t i_ = 0;
+};
+
+// --- Helpers -----------------------------------------------------------------
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A command line as argv, argv[0] the program's name.
+struct Args {
+  explicit Args(std::vector<std::string> args) : strings(std::move(args)) {
+    strings.insert(strings.begin(), "corvana-install");
+    for (std::string& s : strings) ptrs.push_back(s.data());
+    ptrs.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(strings.size()); }
+  char** argv() { return ptrs.data(); }
+  std::vector<std::string> strings;
+  std::vector<char*> ptrs;
+};
+
+// Points XDG_DATA_HOME at a fresh folder for the test's lifetime.
+class DataHome {
+ public:
+  DataHome() {
+    const char* old = getenv("XDG_DATA_HOME");
+    if (old) saved_ = old;
+    setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+  }
+  ~DataHome() {
+    if (saved_) {
+      setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
+  }
+  fs::path drive_c() const { return dir_.path() / "corvana" / "drive_c"; }
+  bool written() const { return !fs::is_empty(dir_.path()); }
+
+ private:
+  TempDir dir_;
+  std::optional<std::string> saved_;
+};
+
+std::vector<uint16_t> words(const std::vector<KeyEvent>& events) {
+  std::vector<uint16_t> w;
+  for (const KeyEvent& e : events) w.push_back(e.word);
+  return w;
+}
+
+// Blanks the whole page through the BIOS, in grey on black.
+void bios_clear() {
+  pc::Regs r;
+  r.ax = 0x0600;
+  r.bx = 0x0700;
+  r.cx = 0;
+  r.dx = 0x184F;
+  pc::int10(r);
+}
+
+// Writes text at a row through the BIOS, in one attribute.
+void bios_print(int row, int col, std::string_view text, uint8_t attr) {
+  for (char c : text) {
+    pc::Regs r;
+    r.ah(0x02);
+    r.bh(0);
+    r.dh(static_cast<uint8_t>(row));
+    r.dl(static_cast<uint8_t>(col++));
+    pc::int10(r);
+    r.ax = static_cast<uint16_t>(0x0900 | static_cast<uint8_t>(c));
+    r.bx = attr;
+    r.cx = 1;
+    pc::int10(r);
+  }
+}
+
+uint16_t bios_read_key() {
+  pc::Regs r;
+  r.ah(0x00);
+  pc::int16(r);
+  return r.ax;
+}
+
+// --- Key notation ------------------------------------------------------------
+
+TEST(KeyNotation, PrintableCharactersAreUsKeysWithTheirScanCodes) {
+  // Each row of the keyboard, unshifted and shifted, against its scan codes.
+  struct Row {
+    std::string_view plain, shifted;
+    std::vector<uint8_t> scans;
+  };
+  const Row rows[] = {
+      {"`1234567890-=", "~!@#$%^&*()_+", {0x29, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}},
+      {"qwertyuiop[]\\",
+       "QWERTYUIOP{}|",
+       {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x2B}},
+      {"asdfghjkl;'",
+       "ASDFGHJKL:\"",
+       {0x1E, 0x1F, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28}},
+      {"zxcvbnm,./", "ZXCVBNM<>?", {0x2C, 0x2D, 0x2E, 0x2F, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35}},
+  };
+  for (const Row& row : rows) {
+    for (std::string_view text : {row.plain, row.shifted}) {
+      std::vector<uint16_t> expected;
+      for (std::size_t k = 0; k < text.size(); ++k) {
+        expected.push_back(
+            static_cast<uint16_t>(row.scans[k] << 8 | static_cast<uint8_t>(text[k])));
+      }
+      // `<` opens a name, so the shifted comma is typed as <lt>.
+      std::string notation(text);
+      if (std::size_t lt = notation.find('<'); lt != std::string::npos)
+        notation.replace(lt, 1, "<lt>");
+      auto keys = pc::parse_key_notation(notation, nullptr);
+      ASSERT_TRUE(keys) << text;
+      EXPECT_EQ(words(*keys), expected) << text;
+    }
+  }
+  EXPECT_EQ(pc::key_word_for_char(' '), 0x3920);
+  EXPECT_EQ(pc::key_word_for_char('<'), 0x333C);
+}
+
+TEST(KeyNotation, NamedKeysAndSteps) {
+  struct Case {
+    std::string_view text;
+    std::vector<uint16_t> words;
+  };
+  const Case cases[] = {
+      // editing keys keep their ASCII character
+      {"<Enter><Esc><Tab><BS><Space><lt>", {0x1C0D, 0x011B, 0x0F09, 0x0E08, 0x3920, 0x333C}},
+      // Shift-Tab is extended: character 0
+      {"<S-Tab>", {0x0F00}},
+      // function keys: the first and last of each bank, so no bank is shifted by one
+      {"<F1><F10><S-F1><S-F10><C-F1><C-F10><A-F1><A-F10>",
+       {0x3B00, 0x4400, 0x5400, 0x5D00, 0x5E00, 0x6700, 0x6800, 0x7100}},
+      // the cursor block
+      {"<Home><Up><PgUp><Left><Right><End><Down><PgDn><Ins><Del>",
+       {0x4700, 0x4800, 0x4900, 0x4B00, 0x4D00, 0x4F00, 0x5000, 0x5100, 0x5200, 0x5300}},
+      // Ctrl with the cursor block
+      {"<C-Left><C-Right><C-End><C-PgDn><C-Home><C-PgUp><C-PrtSc>",
+       {0x7300, 0x7400, 0x7500, 0x7600, 0x7700, 0x8400, 0x7200}},
+      // Alt letters take the letter's scan code, Alt digits their own row
+      {"<A-a><A-z><A-m><A-1><A-9><A-0><A-minus><A-equals>",
+       {0x1E00, 0x2C00, 0x3200, 0x7800, 0x8000, 0x8100, 0x8200, 0x8300}},
+      // names are case-insensitive
+      {"<eNTER><f1><a-X><PGDN><c-prtsc>", {0x1C0D, 0x3B00, 0x2D00, 0x5100, 0x7200}},
+      // Alt and the keypad: the character alone, scan 0
+      {"<Alt+225><Alt+0><Alt+7>", {0x00E1, 0x0000, 0x0007}},
+      // raw words, hex in any case and 1 to 4 digits
+      {"<key:1234><key:f><KEY:ABcd>", {0x1234, 0x000F, 0xABCD}},
+      // CR and LF in a keys file are not keys
+      {"a\r\nb\n", {0x1E61, 0x3062}},
+      // characters of code page 437 beyond ASCII: é is 82h, ß E1h, ░ B0h
+      {"\xC3\xA9\xC3\x9F\xE2\x96\x91", {0x0082, 0x00E1, 0x00B0}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto keys = pc::parse_key_notation(c.text, &error);
+    ASSERT_TRUE(keys) << c.text << ": " << error;
+    EXPECT_EQ(words(*keys), c.words) << c.text;
+    for (const KeyEvent& e : *keys) EXPECT_EQ(e.kind, KeyEvent::Kind::key) << c.text;
+  }
+}
+
+TEST(KeyNotation, AheadMarksTheNextKeyAndSnapIsAStep) {
+  auto keys = pc::parse_key_notation("a<ahead>b<snap>c<Ahead><SNAP><Enter>", nullptr);
+  ASSERT_TRUE(keys);
+  ASSERT_EQ(keys->size(), 6u);
+  const KeyEvent::Kind key = KeyEvent::Kind::key, snap = KeyEvent::Kind::snap;
+  std::vector<std::tuple<KeyEvent::Kind, uint16_t, bool>> got;
+  for (const KeyEvent& e : *keys) got.emplace_back(e.kind, e.kind == key ? e.word : 0, e.ahead);
+  EXPECT_EQ(got, (std::vector<std::tuple<KeyEvent::Kind, uint16_t, bool>>{{key, 0x1E61, false},
+                                                                          {key, 0x3062, true},
+                                                                          {snap, 0, false},
+                                                                          {key, 0x2E63, false},
+                                                                          {snap, 0, false},
+                                                                          {key, 0x1C0D, true}}));
+}
+
+TEST(KeyNotation, RefusesWhatCannotBeTypedNamingIt) {
+  struct Case {
+    std::string_view text, named;
+  };
+  const Case cases[] = {
+      {"ab<Foo>c", "<Foo>"},           // an unknown name
+      {"<F11>", "<F11>"},              // one past the function keys
+      {"<F0>", "<F0>"},                // one before them
+      {"<A-F01>", "<A-F01>"},          // a function key number is not padded
+      {"<Alt+256>", "<Alt+256>"},      // past the last character
+      {"<Alt+>", "<Alt+>"},            // no number
+      {"<key:12345>", "<key:12345>"},  // more than a word
+      {"<key:12g>", "<key:12g>"},      // not hex
+      {"<A-minuss>", "<A-minuss>"},    // a name is matched whole
+      {"x<", "<"},                     // a `<` at the end
+      {"a<b c<Enter>", "<b c"},        // a `<` that is never closed before the next
+      {"<Enter><ahead>", "<ahead>"},   // ahead of no key
+      {"\xE2\x82\xAC", "U+20AC"},      // the euro sign is not in code page 437
+      {"\xFF", "FFh"},                 // not UTF-8
+      {"\xC3", "C3h"},                 // a sequence cut short
+      {"\xC0\xAF", "C0h"},             // an overlong slash
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(pc::parse_key_notation(c.text, &error)) << c.text;
+    EXPECT_NE(error.find(c.named), std::string::npos) << c.text << " -> " << error;
+  }
+}
+
+// --- Machine options ---------------------------------------------------------
+
+class MachineOptions : public ::testing::Test {
+ protected:
+  std::optional<pc::HostOptions> parse(std::vector<std::string> args) {
+    // {1} and {2} stand for the two folders.
+    for (std::string& a : args) {
+      if (std::size_t at = a.find("{1}"); at != std::string::npos) a.replace(at, 3, dir.path());
+      if (std::size_t at = a.find("{2}"); at != std::string::npos) a.replace(at, 3, dir2.path());
+    }
+    Args argv(args);
+    error.clear();
+    return pc::parse_machine_options(argv.argc(), argv.argv(), &error);
+  }
+  DataHome home;
+  TempDir dir, dir2;
+  std::string error;
+};
+
+TEST_F(MachineOptions, DefaultsAreOneDriveCOnTheDataFolderCreatedOnFirstUse) {
+  ASSERT_FALSE(fs::exists(home.drive_c()));
+  auto o = parse({});
+  ASSERT_TRUE(o) << error;
+  EXPECT_TRUE(fs::is_directory(home.drive_c()));
+  ASSERT_EQ(o->machine.drives.size(), 1u);
+  EXPECT_EQ(o->machine.drives[0].letter, 'C');
+  EXPECT_EQ(o->machine.drives[0].folder, home.drive_c());
+  EXPECT_FALSE(o->machine.drives[0].free_bytes);
+  EXPECT_EQ(o->machine.current_drive, 'C');
+  EXPECT_EQ(o->machine.current_dir, "\\");
+  auto vga = pc::adapter_by_name("vga");
+  ASSERT_TRUE(vga);
+  EXPECT_EQ(o->machine.adapter.vga, vga->vga);
+  EXPECT_EQ(o->machine.adapter.vga_code, vga->vga_code);
+  EXPECT_EQ(o->machine.dos_major, 6);
+  EXPECT_EQ(o->machine.dos_minor, 22);
+  EXPECT_EQ(o->machine.memory_kb, 640);
+  EXPECT_FALSE(o->machine.heap_limit);
+  EXPECT_EQ(o->machine.video_pace_us, 0u);
+  EXPECT_FALSE(o->headless);
+  EXPECT_TRUE(o->keys.empty());
+  EXPECT_EQ(o->screen_file, "");
+  EXPECT_EQ(o->dump_file, "");
+  EXPECT_FALSE(o->help || o->version);
+}
+
+TEST_F(MachineOptions, EachOptionInBothSpellings) {
+  using Check = std::function<void(const pc::HostOptions&)>;
+  struct Case {
+    std::vector<std::string> args;
+    Check check;
+  };
+  const Case cases[] = {
+      // several drives, any case, free space in bytes; C stays current only if it exists
+      {{"--drive", "d={1},free=12345", "--drive=E={2}"},
+       [&](const pc::HostOptions& o) {
+         ASSERT_EQ(o.machine.drives.size(), 2u);
+         EXPECT_EQ(o.machine.drives[0].letter, 'D');
+         EXPECT_EQ(o.machine.drives[0].folder, dir.path());
+         EXPECT_EQ(o.machine.drives[0].free_bytes, 12345u);
+         EXPECT_EQ(o.machine.drives[1].letter, 'E');
+         EXPECT_EQ(o.machine.drives[1].folder, dir2.path());
+         EXPECT_FALSE(o.machine.drives[1].free_bytes);
+         EXPECT_EQ(o.machine.current_drive, 'D');
+       }},
+      // the current directory in DOS form, upper case, either slash
+      {{"--drive=C={1}", "--drive=D={2}", "--cwd", "d:/kesto\\Data\\"},
+       [](const pc::HostOptions& o) {
+         EXPECT_EQ(o.machine.current_drive, 'D');
+         EXPECT_EQ(o.machine.current_dir, "\\KESTO\\DATA");
+       }},
+      // a drive's root
+      {{"--cwd=c:"}, [](const pc::HostOptions& o) { EXPECT_EQ(o.machine.current_dir, "\\"); }},
+      // the adapter by its name
+      {{"--adapter", "cga"},
+       [](const pc::HostOptions& o) {
+         auto cga = pc::adapter_by_name("cga");
+         ASSERT_TRUE(cga);
+         EXPECT_EQ(o.machine.adapter.vga, cga->vga);
+         EXPECT_EQ(o.machine.adapter.ega, cga->ega);
+         EXPECT_EQ(o.machine.adapter.mode, cga->mode);
+       }},
+      // DOS version, memory, heap and pace
+      {{"--dos=3.30", "--memory", "512", "--heap=4096", "--video-pace", "250"},
+       [](const pc::HostOptions& o) {
+         EXPECT_EQ(o.machine.dos_major, 3);
+         EXPECT_EQ(o.machine.dos_minor, 30);
+         EXPECT_EQ(o.machine.memory_kb, 512);
+         EXPECT_EQ(o.machine.heap_limit, 4096u);
+         EXPECT_EQ(o.machine.video_pace_us, 250u);
+         EXPECT_FALSE(o.headless);
+       }},
+      // the edges of the numbers' ranges
+      {{"--dos=0.255", "--memory=65535", "--heap=0"},
+       [](const pc::HostOptions& o) {
+         EXPECT_EQ(o.machine.dos_minor, 255);
+         EXPECT_EQ(o.machine.memory_kb, 65535);
+         EXPECT_EQ(o.machine.heap_limit, 0u);
+       }},
+      // keys from the line and from a file, in order; headless drops the pace
+      {{"--keys", "ab", "--video-pace=9", "--keys-file", "{1}/keys.txt", "--keys=<Esc>"},
+       [](const pc::HostOptions& o) {
+         EXPECT_TRUE(o.headless);
+         EXPECT_EQ(words(o.keys), (std::vector<uint16_t>{0x1E61, 0x3062, 0x1C0D, 0x2E63, 0x011B}));
+         EXPECT_EQ(o.machine.video_pace_us, 0u);
+       }},
+      // an empty script still runs headless
+      {{"--keys="}, [](const pc::HostOptions& o) { EXPECT_TRUE(o.headless); }},
+      // report files, `-` kept as standard output
+      {{"--screen", "-", "--dump=out.json"},
+       [](const pc::HostOptions& o) {
+         EXPECT_EQ(o.screen_file, "-");
+         EXPECT_EQ(o.dump_file, "out.json");
+       }},
+      // help and version
+      {{"--help", "--version"}, [](const pc::HostOptions& o) { EXPECT_TRUE(o.help && o.version); }},
+  };
+  std::ofstream(dir.path() / "keys.txt", std::ios::binary) << "<Enter>\r\nc";
+  for (const Case& c : cases) {
+    auto o = parse(c.args);
+    ASSERT_TRUE(o) << c.args[0] << ": " << error;
+    c.check(*o);
+  }
+}
+
+TEST_F(MachineOptions, HelpAndVersionCreateNoFolder) {
+  ASSERT_TRUE(parse({"--help"}));
+  ASSERT_TRUE(parse({"--version"}));
+  EXPECT_FALSE(home.written());
+}
+
+TEST_F(MachineOptions, RefusalsNameTheFaultAndWriteNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{"--colour"}, "--colour"},                         // an unknown option
+      {{"install"}, "install"},                           // a word that is no option
+      {{"--drive"}, "--drive"},                           // a missing value
+      {{"--dump"}, "--dump"},                             // a missing file name
+      {{"--help=yes"}, "--help"},                         // a flag given a value
+      {{"--keys", "a<Nope>"}, "<Nope>"},                  // a `<` of no known name
+      {{"--adapter=hgc9"}, "hgc9"},                       // an unknown adapter
+      {{"--drive", "C"}, "\"C\""},                        // a drive without its folder
+      {{"--drive", "1={1}"}, "1="},                       // a drive that is no letter
+      {{"--drive", "C:{1}"}, "C:"},                       // the wrong separator
+      {{"--drive", "C={1},free=lots"}, "free="},          // free space that is no number
+      {{"--drive", "C={1}/none"}, "none"},                // a missing folder
+      {{"--drive", "C={1}/keys.txt"}, "keys.txt"},        // a file, not a folder
+      {{"--drive=C={1}", "--drive=c={2}"}, "twice"},      // a letter given twice
+      {{"--keys-file", "{1}/absent.txt"}, "absent.txt"},  // an unreadable keys file
+      {{"--keys-file", "{1}"}, "--keys-file"},            // a folder as keys file
+      {{"--cwd", "D:\\"}, "drive D"},                     // --cwd on a drive that does not exist
+      {{"--drive=D={1}", "--cwd=C:\\"}, "drive C"},       // ... once --drive named the drives
+      {{"--cwd", "C:\\.."}, ".."},                        // above the root
+      {{"--cwd", "\\KESTO"}, "--cwd"},                    // no drive letter
+      {{"--dos", "6"}, "--dos"},                          // no minor version
+      {{"--dos", "256.0"}, "256.0"},                      // a major past a byte
+      {{"--dos", "6.-1"}, "6.-1"},                        // a sign
+      {{"--memory", "65536"}, "65536"},                   // memory past 16 bits
+      {{"--heap", "-1"}, "-1"},                           // a negative heap
+      {{"--video-pace", "4294967296"}, "4294967296"},     // pace past 32 bits
+  };
+  std::ofstream(dir.path() / "keys.txt") << "a";
+  for (const Case& c : cases) {
+    auto o = parse(c.args);
+    EXPECT_FALSE(o) << c.args[0];
+    EXPECT_NE(error.find(c.named), std::string::npos) << c.args[0] << " -> " << error;
+  }
+  EXPECT_FALSE(home.written());
+}
+
+// --- The run report ----------------------------------------------------------
+
+class RunReport : public Emulated {};
+
+TEST_F(RunReport, ScreenTextIsTwentyFiveLinesOfEightyCharacters) {
+  boot();
+  bios_clear();
+  bios_print(0, 0, "Corvana", 0x1F);
+  bios_print(24, 78, "\xC9\xBB", 0x07);  // ╔╗ in the last cells
+  std::string text = pc::screen_text(*machine);
+  std::istringstream lines(text);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    // 78 one-byte characters and two of three bytes on the last line
+    EXPECT_EQ(line.size(), count == 25 ? 78u + 6u : 80u) << count;
+  }
+  EXPECT_EQ(count, 25);
+  EXPECT_EQ(text.substr(0, 8), "Corvana ");
+  EXPECT_EQ(text.substr(text.size() - 7), "\xE2\x95\x94\xE2\x95\x97\n");
+}
+
+TEST_F(RunReport, DumpHoldsScreenAttributesCursorTonesSnapshotsAndStatus) {
+  boot();
+  bios_clear();
+  bios_print(3, 10, "say \"hi\" \\ \x01", 0x4E);
+  pc::Regs r;
+  r.ah(0x02);
+  r.bh(0);
+  r.dx = 0x0507;  // row 5, column 7
+  pc::int10(r);
+  r.ah(0x01);
+  r.cx = 0x2607;  // hidden, scan lines 6 to 7
+  pc::int10(r);
+  // 1000 Hz for 100 ms on the speaker
+  pc::outp(0x43, 0xB6);
+  pc::outp(0x42, 1193 & 0xFF);
+  pc::outp(0x42, 1193 >> 8);
+  pc::outp(0x61, static_cast<uint8_t>(pc::inp(0x61) | 3));
+  pc::delay_loop(pc::loops_per_10ms * 10);
+  pc::outp(0x61, static_cast<uint8_t>(pc::inp(0x61) & ~3));
+  std::vector<pc::Snapshot> snaps{pc::take_snapshot(*machine)};
+  std::string before = pc::screen_text(*machine);
+  bios_print(0, 0, "X", 0x70);
+
+  Json dump = JsonReader(pc::dump_json(*machine, snaps, 253)).document();
+  ASSERT_EQ(dump["screen"].items.size(), 25u);
+  ASSERT_EQ(dump["attrs"].items.size(), 25u);
+  std::string row3 = dump["screen"][3].s;
+  EXPECT_EQ(row3, std::string(10, ' ') + "say \"hi\" \\ \xE2\x98\xBA" + std::string(58, ' '));
+  EXPECT_EQ(dump["screen"][0].s.substr(0, 2), "X ");
+  std::string attrs3 = dump["attrs"][3].s;
+  ASSERT_EQ(attrs3.size(), 160u);
+  EXPECT_EQ(attrs3.substr(18, 6), "074E4E");
+  EXPECT_EQ(dump["attrs"][0].s.substr(0, 4), "7007");
+  const Json& cursor = dump["cursor"];
+  EXPECT_EQ(cursor["row"].n, 5);
+  EXPECT_EQ(cursor["col"].n, 7);
+  EXPECT_EQ(cursor["start"].n, 6);
+  EXPECT_EQ(cursor["end"].n, 7);
+  EXPECT_TRUE(cursor["hidden"].b);
+  EXPECT_EQ(dump["page"].n, 0);
+  EXPECT_EQ(dump["mode"].n, 3);
+  ASSERT_EQ(dump["tones"].items.size(), 1u);
+  EXPECT_NEAR(dump["tones"][0][0].n, 1000, 1);
+  EXPECT_NEAR(dump["tones"][0][1].n, 100, 1);
+  ASSERT_EQ(dump["snapshots"].items.size(), 1u);
+  const Json& snap = dump["snapshots"][0];
+  EXPECT_EQ(snap["screen"][3].s, row3);
+  EXPECT_EQ(snap["screen"][0].s, before.substr(0, before.find('\n')));
+  EXPECT_EQ(snap["attrs"][3].s, attrs3);
+  EXPECT_EQ(snap["cursor"]["row"].n, 5);
+  EXPECT_TRUE(snap["cursor"]["hidden"].b);
+  EXPECT_EQ(dump["status"].n, 253);
+}
+
+// --- The host entry point ----------------------------------------------------
+
+// A program that shows the keys typed at it: Enter ends it with exit code
+// 253, Esc returns from main, F1 stands for a terminal whose input ended.
+void typing_program() {
+  bios_clear();
+  bios_print(0, 0, "Type:", 0x07);
+  for (int col = 6;; ++col) {
+    uint16_t k = bios_read_key();
+    if (k == 0x1C0D) pc::dos_exit(253);
+    if (k == 0x011B) return;
+    if (k == 0x3B00) throw pc::InputClosed{};
+    bios_print(0, col, std::string(1, static_cast<char>(k & 0xFF)), 0x07);
+  }
+}
+
+const pc::ProgramInfo typing_info{"corvana-install", "9.9", "Types keys.", typing_program};
+
+class HostMain : public ::testing::Test {
+ protected:
+  int run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--drive", "C=" + drive.path().string()});
+    Args argv(args);
+    return pc::host_main(argv.argc(), argv.argv(), typing_info);
+  }
+  DataHome home;
+  TempDir drive, out;
+  fs::path screen = out.path() / "screen.txt", dump = out.path() / "dump.json";
+};
+
+TEST_F(HostMain, StatusFollowsHowTheProgramEnded) {
+  struct Case {
+    std::string keys;
+    int status;
+  };
+  const Case cases[] = {
+      {"ab<Enter>", 253},  // the program's exit code
+      {"ab<Esc>", 0},      // main returned
+      {"a<F1>", 1},        // the terminal's input ended
+      {"ab", 3},           // the keys ran out
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run({"--keys", c.keys, "--dump", dump.string()}), c.status) << c.keys;
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("keys ran out") != std::string::npos, c.status == 3)
+        << c.keys << ": " << err;
+    EXPECT_EQ(JsonReader(read_file(dump)).document()["status"].n, c.status) << c.keys;
+  }
+}
+
+TEST_F(HostMain, WritesScreenAndDumpWithSnapshots) {
+  EXPECT_EQ(run({"--keys=ab<snap>c", "--screen", screen.string(), "--dump=" + dump.string()}), 3);
+  std::string text = read_file(screen);
+  ASSERT_EQ(text.size(), 25u * 81u);
+  EXPECT_EQ(text.substr(0, 81), "Type: abc" + std::string(71, ' ') + "\n");
+  Json d = JsonReader(read_file(dump)).document();
+  EXPECT_EQ(d["screen"][0].s, text.substr(0, 80));
+  ASSERT_EQ(d["snapshots"].items.size(), 1u);
+  EXPECT_EQ(d["snapshots"][0]["screen"][0].s.substr(0, 10), "Type: ab  ");
+}
+
+TEST_F(HostMain, ScreenToStandardOutput) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run({"--keys", "x<Enter>", "--screen", "-"}), 253);
+  std::string text = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(text.substr(0, 8), "Type: x ");
+  EXPECT_EQ(text.size(), 25u * 81u);
+}
+
+TEST_F(HostMain, RefusedOptionsExitTwoWithOneMessageAndNothingWritten) {
+  ::testing::internal::CaptureStderr();
+  Args argv({"--keys", "<Bogus>", "--screen", screen.string()});
+  EXPECT_EQ(pc::host_main(argv.argc(), argv.argv(), typing_info), 2);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("<Bogus>"), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(screen));
+  EXPECT_FALSE(home.written());
+}
+
+TEST_F(HostMain, WithoutKeysItNeedsATerminal) {
+  // Standard input from /dev/null, as in a pipe or a cron job.
+  int saved = dup(STDIN_FILENO);
+  int null = open("/dev/null", O_RDONLY);
+  ASSERT_GE(null, 0);
+  dup2(null, STDIN_FILENO);
+  close(null);
+  ::testing::internal::CaptureStderr();
+  int status = run({"--screen", screen.string()});
+  std::string err = ::testing::internal::GetCapturedStderr();
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(err, "corvana-install needs a terminal, or --keys to run headless\n");
+  EXPECT_FALSE(fs::exists(screen));
+}
+
+TEST_F(HostMain, HelpListsEveryOptionAndTheExitStatuses) {
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run({"--help"}), 0);
+  std::string help = ::testing::internal::GetCapturedStdout();
+  for (const char* word : {"--drive", "--cwd", "--adapter", "--dos", "--memory", "--heap",
+                           "--video-pace", "--keys ", "--keys-file", "--screen", "--dump", "--help",
+                           "--version", "<Enter>", "<ahead>", "<snap>", "Types keys.", "130"}) {
+    EXPECT_NE(help.find(word), std::string::npos) << word;
+  }
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "corvana-install 9.9\n");
+}
+
+}  // namespace
+}  // namespace corvana::testing
