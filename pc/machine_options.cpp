@@ -192,7 +192,11 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
       }
       std::string why;
       std::optional<std::vector<KeyEvent>> keys = parse_key_notation(*text, &why);
-      if (!keys) return bad(why);
+      if (!keys) {
+        // A script on the line may be long: the message quotes only the fault.
+        if (name == "--keys") return refuse(error, "--keys: " + why);
+        return bad(why);
+      }
       o.keys.insert(o.keys.end(), keys->begin(), keys->end());
       o.headless = true;
     } else {

@@ -37,7 +37,7 @@ struct Json {
   std::vector<Json> items;
   std::map<std::string, Json> fields;
   const Json& operator[](const char* k) const { return fields.at(k); }
-  const Json& operator[](std::size_t i) const { return items.at(i); }
+  const Json& operator[](int i) const { return items.at(static_cast<std::size_t>(i)); }
 };
 
 class JsonReader {
