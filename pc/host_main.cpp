@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -88,26 +88,24 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
     return 0;
   }
 
-  std::unique_ptr<FrontEnd> front;
-  HeadlessFrontEnd* headless = nullptr;
-  TerminalFrontEnd* terminal = nullptr;
+  std::optional<HeadlessFrontEnd> headless;
+  std::optional<TerminalFrontEnd> terminal;
   if (options->headless) {
-    front = std::make_unique<HeadlessFrontEnd>(std::move(options->keys));
-    headless = static_cast<HeadlessFrontEnd*>(front.get());
+    headless.emplace(std::move(options->keys));
   } else if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "%s needs a terminal, or --keys to run headless\n", info.name);
     return status_refused;
   } else {
     try {
-      front = std::make_unique<TerminalFrontEnd>();
+      terminal.emplace();
     } catch (const std::runtime_error& e) {
       std::fprintf(stderr, "%s: %s\n", info.name, e.what());
       return status_refused;
     }
-    terminal = static_cast<TerminalFrontEnd*>(front.get());
   }
 
-  Machine machine(options->machine, *front);
+  Machine machine(options->machine,
+                  headless ? static_cast<FrontEnd&>(*headless) : static_cast<FrontEnd&>(*terminal));
   int status = 0;
   {
     MachineScope scope(machine);
@@ -117,14 +115,12 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
       status = e.code & 0xFF;  // DOS keeps the low byte
     } catch (const KeysExhausted&) {
       status = status_keys_ran_out;
+      std::fprintf(stderr, "%s: the keys ran out while the program waited for one\n", info.name);
     } catch (const InputClosed&) {
       status = status_input_ended;
     }
   }
   if (terminal) terminal->finish(machine);
-  if (status == status_keys_ran_out) {
-    std::fprintf(stderr, "%s: the keys ran out while the program waited for one\n", info.name);
-  }
 
   if (!options->screen_file.empty()) write_out(info, options->screen_file, screen_text(machine));
   if (!options->dump_file.empty()) {
