@@ -1,1 +1,367 @@
-// (to be written)
+#include "pc/key_decoder.h"
+
+#include "pc/key_notation.h"
+#include "pc/machine.h"
+
+namespace corvana::pc {
+namespace {
+
+constexpr uint8_t esc = 0x1B;
+constexpr uint16_t esc_key = 0x011B, enter_key = 0x1C0D, backspace_key = 0x0E08,
+                   shift_tab_key = 0x0F00;
+
+uint16_t word(unsigned scan, unsigned ch) {
+  return static_cast<uint16_t>((scan & 0xFF) << 8 | (ch & 0xFF));
+}
+
+// Modifier bits as the terminals' parameter (minus one) carries them; Meta
+// counts as Alt.
+enum : unsigned { shift = 1, alt = 2, ctrl = 4 };
+unsigned modifiers(unsigned param) {
+  if (param < 2) return 0;
+  unsigned m = param - 1;
+  return (m & 7) | ((m & 8) ? alt : 0);
+}
+
+// F1 to F10 (n 0 to 9). As on a PC, Alt wins over Ctrl and Ctrl over Shift.
+uint16_t function_key(unsigned n, unsigned mods) {
+  unsigned base = (mods & alt) ? 0x68 : (mods & ctrl) ? 0x5E : (mods & shift) ? 0x54 : 0x3B;
+  return word(base + n, 0);
+}
+
+enum class Nav { home, up, pgup, left, right, end, down, pgdn, ins, del };
+
+// The cursor keys. The PC keyboard has Ctrl forms of six of them only; Shift,
+// Alt and the other Ctrl forms give the plain key.
+uint16_t nav_key(Nav k, unsigned mods) {
+  static constexpr uint8_t plain[] = {0x47, 0x48, 0x49, 0x4B, 0x4D, 0x4F, 0x50, 0x51, 0x52, 0x53};
+  static constexpr uint8_t with_ctrl[] = {0x77, 0x48, 0x84, 0x73, 0x74,
+                                          0x75, 0x50, 0x76, 0x52, 0x53};
+  auto i = static_cast<std::size_t>(k);
+  return word((mods & ctrl) ? with_ctrl[i] : plain[i], 0);
+}
+
+// The final letter of ESC [ A, ESC O A and their kin.
+bool nav_letter(uint8_t f, Nav* k) {
+  switch (f) {
+    case 'A':
+      *k = Nav::up;
+      return true;
+    case 'B':
+      *k = Nav::down;
+      return true;
+    case 'C':
+      *k = Nav::right;
+      return true;
+    case 'D':
+      *k = Nav::left;
+      return true;
+    case 'H':
+      *k = Nav::home;
+      return true;
+    case 'F':
+      *k = Nav::end;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// ESC followed by a character: Alt with a letter or digit, minus or equals;
+// for any other character the Esc key and then that character.
+void alt_or_esc(uint8_t c, std::vector<uint16_t>& out) {
+  if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
+  if (c >= 'A' && c <= 'Z') {
+    out.push_back(key_word_for_char(c) & 0xFF00);
+  } else if (c >= '1' && c <= '9') {
+    out.push_back(word(0x78u + (c - '1'), 0));
+  } else if (c == '0') {
+    out.push_back(0x8100);
+  } else if (c == '-') {
+    out.push_back(0x8200);
+  } else if (c == '=') {
+    out.push_back(0x8300);
+  } else {
+    out.push_back(esc_key);
+    out.push_back(key_word_for_char(c));
+  }
+}
+
+// The numbers of a parameter string of digits and semicolons (an empty one
+// reads as 0); false for anything else (private markers, sub-parameters,
+// intermediates).
+struct Params {
+  unsigned v[4] = {0, 0, 0, 0};
+  std::size_t n = 0;
+};
+bool parse_params(const uint8_t* p, std::size_t len, Params* out) {
+  if (len == 0) return true;
+  out->n = 1;
+  for (std::size_t i = 0; i < len; ++i) {
+    if (p[i] == ';') {
+      if (out->n == 4) return false;
+      ++out->n;
+    } else if (p[i] >= '0' && p[i] <= '9') {
+      unsigned& v = out->v[out->n - 1];
+      if (v < 10000) v = v * 10 + (p[i] - '0');
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Modifiers of a letter-final sequence: ESC [ 1;5C, or the older ESC [ 5C.
+unsigned letter_modifiers(const Params& p) {
+  return modifiers(p.n >= 2 ? p.v[1] : p.n == 1 ? p.v[0] : 0);
+}
+
+}  // namespace
+
+void KeyDecoder::feed(const uint8_t* p, std::size_t n, std::vector<uint16_t>& out) {
+  if (!p) return;
+  for (std::size_t i = 0; i < n; ++i) step(p[i], out);
+}
+
+void KeyDecoder::start_sequence(State s) {
+  state_ = s;
+  param_len_ = 0;
+  overflow_ = false;
+}
+
+void KeyDecoder::timeout(std::vector<uint16_t>& out) {
+  const bool nothing_after_intro = param_len_ == 0 && !overflow_;
+  switch (state_) {
+    case State::esc:
+      out.push_back(esc_key);
+      break;
+    case State::csi:
+      if (nothing_after_intro) alt_or_esc('[', out);
+      break;
+    case State::ss3:
+      if (nothing_after_intro) alt_or_esc('O', out);
+      break;
+    case State::string:
+      // ESC P with nothing after it was Alt-P, not a device string.
+      if (nothing_after_intro) alt_or_esc(intro_, out);
+      break;
+    default:
+      break;  // an unfinished sequence or character is dropped
+  }
+  state_ = State::ground;
+}
+
+void KeyDecoder::step(uint8_t b, std::vector<uint16_t>& out) {
+  switch (state_) {
+    case State::ground:
+      ground(b, out);
+      return;
+    case State::esc:
+      after_esc(b, out);
+      return;
+    case State::csi:
+    case State::ss3:
+      if (b >= 0x40 && b <= 0x7E) {
+        if (state_ == State::csi && b == '[' && param_len_ == 0) {
+          state_ = State::linux_fkey;
+          return;
+        }
+        state_ = State::ground;
+        if (overflow_) return;
+        if (b == 'M' && param_len_ == 0 && intro_ == '[') {
+          // An X10 mouse report: three raw bytes follow.
+          state_ = State::mouse;
+          skip_ = 3;
+          return;
+        }
+        if (intro_ == '[') {
+          csi_final(b, out);
+        } else {
+          ss3_final(b, out);
+        }
+        return;
+      }
+      if (b >= 0x20 && b <= 0x3F) {
+        // rxvt ends a key sequence with $ (Shift), which is an intermediate
+        // byte elsewhere.
+        Params p;
+        if (b == '$' && state_ == State::csi && !overflow_ &&
+            parse_params(params_.data(), param_len_, &p)) {
+          state_ = State::ground;
+          csi_final(b, out);
+          return;
+        }
+        if (param_len_ < params_.size()) {
+          params_[param_len_++] = b;
+        } else {
+          overflow_ = true;
+        }
+        return;
+      }
+      // A byte that cannot belong to the sequence ends it unfinished.
+      timeout(out);
+      step(b, out);
+      return;
+    case State::linux_fkey:
+      state_ = State::ground;
+      if (b >= 'A' && b <= 'E') {
+        out.push_back(function_key(b - 'A', 0));
+      } else if (b < 0x40 || b > 0x7E) {
+        step(b, out);
+      }
+      return;
+    case State::string:
+      if (b == 0x07) {
+        state_ = State::ground;
+      } else if (b == esc) {
+        state_ = State::string_esc;
+      } else {
+        param_len_ = 1;  // the string has content: no longer an Alt key
+      }
+      return;
+    case State::string_esc:
+      if (b == '\\') {
+        state_ = State::ground;
+      } else {
+        state_ = State::esc;
+        after_esc(b, out);
+      }
+      return;
+    case State::mouse:
+      if (--skip_ == 0) state_ = State::ground;
+      return;
+    case State::utf8:
+      if ((b & 0xC0) != 0x80) {
+        state_ = State::ground;  // a broken character is dropped
+        step(b, out);
+        return;
+      }
+      code_point_ = code_point_ << 6 | (b & 0x3F);
+      if (--utf8_left_ > 0) return;
+      state_ = State::ground;
+      if (code_point_ < utf8_min_ || code_point_ > 0x10FFFF ||
+          (code_point_ >= 0xD800 && code_point_ <= 0xDFFF)) {
+        return;
+      }
+      // Typed as with Alt and the keypad: the code page 437 code, scan 0.
+      if (int c = unicode_to_cp437(code_point_); c >= 0)
+        out.push_back(word(0, static_cast<unsigned>(c)));
+      return;
+  }
+}
+
+void KeyDecoder::ground(uint8_t b, std::vector<uint16_t>& out) {
+  if (b == esc) {
+    state_ = State::esc;
+  } else if (b == 0x08 || b == 0x7F) {
+    out.push_back(backspace_key);
+  } else if (b == '\r' || b == '\n') {
+    out.push_back(enter_key);
+  } else if (b < 0x80) {
+    out.push_back(key_word_for_char(b));
+  } else if (utf8_) {
+    if (b >= 0xC2 && b <= 0xDF) {
+      utf8_left_ = 1;
+      utf8_min_ = 0x80;
+      code_point_ = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      utf8_left_ = 2;
+      utf8_min_ = 0x800;
+      code_point_ = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      utf8_left_ = 3;
+      utf8_min_ = 0x10000;
+      code_point_ = b & 0x07;
+    } else {
+      return;
+    }
+    state_ = State::utf8;
+  }
+}
+
+void KeyDecoder::after_esc(uint8_t b, std::vector<uint16_t>& out) {
+  switch (b) {
+    case '[':
+    case 'O':
+      intro_ = b;
+      start_sequence(b == '[' ? State::csi : State::ss3);
+      return;
+    case 'P':  // device control string
+    case ']':  // operating system command
+    case '_':  // application program command
+      intro_ = b;
+      start_sequence(State::string);
+      return;
+    case esc:
+      out.push_back(esc_key);  // Esc pressed twice: the second may begin a sequence
+      return;
+    default:
+      state_ = State::ground;
+      if (b > 0x20 && b < 0x7F) {
+        alt_or_esc(b, out);
+      } else {
+        out.push_back(esc_key);
+        ground(b, out);
+      }
+  }
+}
+
+void KeyDecoder::csi_final(uint8_t f, std::vector<uint16_t>& out) {
+  Params p;
+  if (!parse_params(params_.data(), param_len_, &p)) return;  // not a key: swallowed
+  Nav k;
+  if (nav_letter(f, &k)) {
+    out.push_back(nav_key(k, letter_modifiers(p)));
+  } else if (f >= 'P' && f <= 'S') {
+    out.push_back(function_key(f - 'P', letter_modifiers(p)));
+  } else if (f == 'Z') {
+    out.push_back(shift_tab_key);
+  } else if (f >= 'a' && f <= 'd') {
+    static constexpr Nav shifted[] = {Nav::up, Nav::down, Nav::right, Nav::left};
+    out.push_back(nav_key(shifted[f - 'a'], shift));
+  } else if (f == '~' || f == '$' || f == '^' || f == '@') {
+    unsigned mods = modifiers(p.v[1]);
+    mods |= f == '$' ? shift : f == '^' ? ctrl : f == '@' ? (ctrl | shift) : 0;
+    static constexpr Nav by_code[] = {Nav::home, Nav::ins,  Nav::del,  Nav::end,
+                                      Nav::pgup, Nav::pgdn, Nav::home, Nav::end};
+    // The VT220 numbering: F1-F5 at 11-15, F6-F10 at 17-21, then Shift-F1 to
+    // Shift-F10 (F11 to F20) at 23-26, 28-29 and 31-34.
+    static constexpr uint8_t fkey_codes[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21,
+                                             23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
+    unsigned code = p.v[0];
+    if (code >= 1 && code <= 8) {
+      out.push_back(nav_key(by_code[code - 1], mods));
+      return;
+    }
+    for (unsigned i = 0; i < 20; ++i) {
+      if (fkey_codes[i] == code) {
+        out.push_back(function_key(i % 10, mods | (i >= 10 ? shift : 0)));
+        return;
+      }
+    }
+  }
+  // Any other sequence (focus, paste markers, reports) is swallowed.
+}
+
+void KeyDecoder::ss3_final(uint8_t f, std::vector<uint16_t>& out) {
+  Params p;
+  if (!parse_params(params_.data(), param_len_, &p)) return;
+  unsigned mods = letter_modifiers(p);
+  Nav k;
+  if (f >= 'P' && f <= 'S') {
+    out.push_back(function_key(f - 'P', mods));
+  } else if (nav_letter(f, &k)) {
+    out.push_back(nav_key(k, mods));
+  } else if (f >= 'a' && f <= 'd') {
+    // rxvt's Ctrl-arrows.
+    static constexpr Nav arrows[] = {Nav::up, Nav::down, Nav::right, Nav::left};
+    out.push_back(nav_key(arrows[f - 'a'], ctrl));
+  } else if (f == 'M') {
+    out.push_back(enter_key);  // keypad Enter
+  } else if (f >= 'j' && f <= 'y') {
+    static constexpr char keypad[] = "*+,-./0123456789";
+    out.push_back(key_word_for_char(static_cast<uint8_t>(keypad[f - 'j'])));
+  }
+}
+
+}  // namespace corvana::pc
