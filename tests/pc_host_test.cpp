@@ -543,6 +543,9 @@ TEST_F(RunReport, DumpHoldsScreenAttributesCursorTonesSnapshotsAndStatus) {
   boot();
   bios_clear();
   bios_print(3, 10, "say \"hi\" \\ \x01", 0x4E);
+  std::vector<pc::Snapshot> snaps{pc::take_snapshot(*machine)};
+  std::string before = pc::screen_text(*machine);
+  bios_print(0, 0, "X", 0x70);
   pc::Regs r;
   r.ah(0x02);
   r.bh(0);
@@ -558,9 +561,6 @@ TEST_F(RunReport, DumpHoldsScreenAttributesCursorTonesSnapshotsAndStatus) {
   pc::outp(0x61, static_cast<uint8_t>(pc::inp(0x61) | 3));
   pc::delay_loop(pc::loops_per_10ms * 10);
   pc::outp(0x61, static_cast<uint8_t>(pc::inp(0x61) & ~3));
-  std::vector<pc::Snapshot> snaps{pc::take_snapshot(*machine)};
-  std::string before = pc::screen_text(*machine);
-  bios_print(0, 0, "X", 0x70);
 
   Json dump = JsonReader(pc::dump_json(*machine, snaps, 253)).document();
   ASSERT_EQ(dump["screen"].items.size(), 25u);
@@ -588,8 +588,9 @@ TEST_F(RunReport, DumpHoldsScreenAttributesCursorTonesSnapshotsAndStatus) {
   EXPECT_EQ(snap["screen"][3].s, row3);
   EXPECT_EQ(snap["screen"][0].s, before.substr(0, before.find('\n')));
   EXPECT_EQ(snap["attrs"][3].s, attrs3);
-  EXPECT_EQ(snap["cursor"]["row"].n, 5);
-  EXPECT_TRUE(snap["cursor"]["hidden"].b);
+  EXPECT_EQ(snap["cursor"]["row"].n, 3);  // where the text ended
+  EXPECT_EQ(snap["cursor"]["col"].n, 21);
+  EXPECT_FALSE(snap["cursor"]["hidden"].b);
   EXPECT_EQ(dump["status"].n, 253);
 }
 
@@ -645,7 +646,9 @@ TEST_F(HostMain, StatusFollowsHowTheProgramEnded) {
 }
 
 TEST_F(HostMain, WritesScreenAndDumpWithSnapshots) {
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(run({"--keys=ab<snap>c", "--screen", screen.string(), "--dump=" + dump.string()}), 3);
+  ::testing::internal::GetCapturedStderr();
   std::string text = read_file(screen);
   ASSERT_EQ(text.size(), 25u * 81u);
   EXPECT_EQ(text.substr(0, 81), "Type: abc" + std::string(71, ' ') + "\n");
