@@ -1,1 +1,60 @@
-// (to be written)
+#include "pc/machine.h"
+
+#include <cctype>
+
+namespace corvana::pc {
+
+Machine::Machine(MachineDescription desc, FrontEnd& front) : desc_(std::move(desc)), front_(front) {
+  current_drive = static_cast<char>(std::toupper(static_cast<unsigned char>(desc_.current_drive)));
+  current_dirs.fill("\\");
+  if (current_drive >= 'A' && current_drive <= 'Z') {
+    current_dirs[static_cast<std::size_t>(current_drive - 'A')] = desc_.current_dir;
+  }
+  // The machine comes up as after the BIOS set its start mode.
+  Regs r;
+  r.ax = desc_.adapter.mode;
+  int10(r);
+}
+
+Machine::~Machine() = default;
+
+namespace {
+// Offset of a cell of the displayed page, or -1 when it lies off the screen.
+int displayed_offset(uint8_t page, int row, int col) {
+  if (row < 0 || row > 24 || col < 0 || col > 79) return -1;
+  return static_cast<int>((page & 7u) * page_bytes) + (row * 80 + col) * 2;
+}
+}  // namespace
+
+uint8_t Machine::char_at(int row, int col) const {
+  int at = displayed_offset(active_page, row, col);
+  return at < 0 ? 0 : vram[static_cast<std::size_t>(at)];
+}
+
+uint8_t Machine::attr_at(int row, int col) const {
+  int at = displayed_offset(active_page, row, col);
+  return at < 0 ? 0 : vram[static_cast<std::size_t>(at) + 1];
+}
+
+std::string Machine::row_text(int row) const {
+  std::string text;
+  for (int col = 0; col < 80; ++col) text += cp437_utf8(char_at(row, col));
+  return text;
+}
+
+bool Machine::push_key(uint16_t word) {
+  // The BIOS ring buffer has 16 slots and keeps one free to tell full from empty.
+  if (keys.size() >= 15) return false;
+  keys.push_back(word);
+  return true;
+}
+
+const Drive* Machine::drive(char letter) const {
+  int want = std::toupper(static_cast<unsigned char>(letter));
+  for (const Drive& d : desc_.drives) {
+    if (std::toupper(static_cast<unsigned char>(d.letter)) == want) return &d;
+  }
+  return nullptr;
+}
+
+}  // namespace corvana::pc
