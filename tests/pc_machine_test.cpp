@@ -467,9 +467,3 @@ TEST(CodePage437, GlyphsAndTheirInverse) {
 
 }  // namespace
 }  // namespace corvana::testing
-
-// Until the disk layer links in, free space reads straight from the drive's setting.
-[[gnu::weak]] corvana::pc::DiskFree corvana::pc::dos_disk_free(const Drive& d) {
-  uint64_t clusters = d.free_bytes.value_or(0) / 2048;
-  return {4, static_cast<uint16_t>(clusters), 512, static_cast<uint16_t>(clusters + 100)};
-}
