@@ -89,22 +89,17 @@ void Machine::int10(Regs& r) {
         int from = up ? row + lines : row - lines;
         bool copy = i < height - lines;
         for (int col = left; col <= right; ++col) {
-          std::size_t to = cell_offset(active_page, static_cast<std::size_t>(row),
-                                       static_cast<std::size_t>(col));
-          uint16_t cell =
-              copy ? read_cell(vram, cell_offset(active_page, static_cast<std::size_t>(from),
-                                                 static_cast<std::size_t>(col)))
-                   : static_cast<uint16_t>(0x20 | (r.bh() << 8));
-          write_run(vram, to, 1, static_cast<uint8_t>(cell), cell >> 8);
+          uint16_t cell = copy ? read_cell(vram, cell_offset(active_page, from, col))
+                               : static_cast<uint16_t>(0x20 | (r.bh() << 8));
+          write_run(vram, cell_offset(active_page, row, col), 1, cell & 0xFF, cell >> 8);
         }
       }
       paced = true;
       break;
     }
-    case 0x08: {  // read character and attribute
+    case 0x08:  // read character and attribute
       r.ax = read_cell(vram, at_cursor());
       return;
-    }
     case 0x09:  // write character and attribute
     case 0x0A:  // write character only
       write_run(vram, at_cursor(), r.cx, r.al(), r.ah() == 0x09 ? r.bl() : -1);
