@@ -2,6 +2,8 @@
 // person types there, real time.
 #pragma once
 
+#include <memory>
+
 #include "pc/machine.h"
 
 namespace corvana::pc {
@@ -10,15 +12,21 @@ class TerminalFrontEnd : public FrontEnd {
  public:
   TerminalFrontEnd();  // throws std::runtime_error when there is no usable terminal
   ~TerminalFrontEnd() override;
+  TerminalFrontEnd(const TerminalFrontEnd&) = delete;
+  TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
   // Draws the last screen, restores the terminal and leaves the screen in view.
   void finish(Machine& m);
 
   uint16_t wait_key(Machine& m) override;  // throws InputClosed when input ends
-  void poll_keys(Machine& m) override;
+  void poll_keys(Machine& m) override;     // throws InputClosed when input ends
   uint64_t now_us() override;
   void pass_time(uint64_t us) override;
   void speaker(double hz) override;
   void video_changed(Machine& m) override;
+
+ private:
+  struct Terminal;  // the curses side
+  std::unique_ptr<Terminal> t_;
 };
 
 }  // namespace corvana::pc

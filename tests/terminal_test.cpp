@@ -1,0 +1,220 @@
+// The terminal front end in a real terminal: the probe program runs in a
+// detached tmux window of its own; keys go in with send-keys and the screen
+// is read back with capture-pane. Real time passes here, as in any terminal.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "emulated.h"
+
+namespace {
+
+std::string slurp(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Real time: the terminal and the probe run on their own.
+bool eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 250; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+bool has_word(const std::string& text, const std::string& word) {
+  return std::regex_search(text, std::regex("(^|\\s)" + word + "(\\s|;|$)"));
+}
+
+class Terminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "tmux is missing: the terminal front end is not tested";
+    }
+    socket_ = "corvana-test-" + std::to_string(getpid()) + "-" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  void TearDown() override {
+    if (started_) tmux("kill-server");
+  }
+
+  // Runs the probe in a new window; when it ends, its exit status and the
+  // terminal modes it left are written to files.
+  void start(const std::string& env, const std::string& args = "", int width = 80,
+             int height = 25) {
+    std::ofstream script(dir_.path() / "run.sh");
+    script << "env " << env << " TERM=xterm-256color ESCDELAY=25 '" << TERMINAL_PROBE << "' "
+           << args << " --pid '" << (dir_.path() / "pid").string() << "'\n"
+           << "echo $? > '" << (dir_.path() / "status").string() << "'\n"
+           << "stty -a > '" << (dir_.path() / "stty").string() << "'\n"
+           << "sleep 600\n";
+    script.close();
+    started_ = true;
+    tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
+         " \"sh '" + (dir_.path() / "run.sh").string() + "'\"");
+  }
+  void start_and_wait(const std::string& env, const std::string& args = "") {
+    start(env, args);
+    ASSERT_TRUE(eventually([&] { return row(0) == "Corvana terminal probe"; })) << screen();
+  }
+
+  std::string tmux(const std::string& args) {
+    std::string cmd = "LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>&1";
+    std::string out;
+    if (std::FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+      pclose(p);
+    }
+    return out;
+  }
+  // The window as text; with colours as escape sequences; with the lines
+  // scrolled off above.
+  std::string screen(bool colours = false, bool history = false) {
+    return tmux(std::string("capture-pane -p") + (colours ? " -e" : "") + (history ? " -S -" : ""));
+  }
+  std::string row(int r, bool colours = false) {
+    std::istringstream in(screen(colours));
+    std::string line;
+    for (int i = 0; i <= r && std::getline(in, line); ++i) {
+    }
+    return line;
+  }
+  int probe_pid() { return std::atoi(slurp(dir_.path() / "pid").c_str()); }
+  std::string status() { return slurp(dir_.path() / "status"); }
+
+  corvana::testing::TempDir dir_;
+  std::string socket_;
+  bool started_ = false;
+};
+
+TEST_F(Terminal, ShowsTheScreenInCodePageGlyphsAndPcColours) {
+  start_and_wait("LC_ALL=C.UTF-8");
+  EXPECT_EQ(row(1), "┌─┐█é");
+  EXPECT_EQ(row(24), std::string(70, ' ') + "bottom");
+  // Bright white on blue, yellow on blue, blinking bright red.
+  EXPECT_NE(row(0, true).find("\x1b[97m\x1b[44mCorvana terminal probe"), std::string::npos);
+  std::string colours = row(3, true);
+  EXPECT_NE(colours.find("\x1b[93m\x1b[44myellow"), std::string::npos) << colours;
+  EXPECT_NE(colours.find("\x1b[5m\x1b[91mblink"), std::string::npos) << colours;
+}
+
+TEST_F(Terminal, KeysArriveAsBiosWords) {
+  start_and_wait("LC_ALL=C.UTF-8");
+  struct {
+    const char* key;  // as tmux names it
+    const char* word;
+  } const keys[] = {
+      {"F5", "3F00"},       // function keys by the ESC [ 15~ form
+      {"F1", "3B00"},       // and by the SS3 form
+      {"M-x", "2D00"},      // Alt-letter by the ESC prefix
+      {"C-Left", "7300"},   // Ctrl-arrow by the modifier parameter
+      {"BTab", "0F00"},     // Shift-Tab
+      {"C-PPage", "8400"},  // Ctrl-PgUp on the editing keypad
+      {"BSpace", "0E08"},   // Backspace sent as 7Fh
+      {"Escape", "011B"},   // a lone Esc after the escape delay
+      {"é", "0082"},        // UTF-8 typing as its code page 437 code
+      {"a", "1E61"},
+  };
+  int n = 0;
+  for (const auto& k : keys) {
+    tmux(std::string("send-keys -t 0 '") + k.key + "'");
+    std::string want = "key " + std::string(k.word) + " #" + std::to_string(++n);
+    EXPECT_TRUE(eventually([&] { return row(2) == want; })) << k.key << ": " << row(2);
+  }
+  // The cursor stands where the probe put it, on the row of the key words.
+  EXPECT_EQ(tmux("display -p '#{cursor_x},#{cursor_y},#{cursor_flag}'"), "14,2,1\n");
+}
+
+TEST_F(Terminal, WaitingForAKeyTakesNoProcessorTime) {
+  start_and_wait("LC_ALL=C.UTF-8");
+  auto ticks = [&] {
+    std::string stat = slurp("/proc/" + std::to_string(probe_pid()) + "/stat");
+    std::istringstream in(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i) {
+      if (i == 14) utime = std::stol(field);
+      if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+  };
+  long before = ticks();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LT(ticks() - before, 5);
+}
+
+TEST_F(Terminal, EndingRestoresTheTerminalAndLeavesTheLastScreen) {
+  struct {
+    const char* how;
+    const char* status;
+    const char* last_key;
+  } const endings[] = {
+      // the program ends and finishes the screen
+      {"send-keys -t 0 Escape Escape", "0\n", "key 011B #3"},
+      // killed: the handler restores the terminal, then the process dies of the signal
+      {"TERM", "143\n", "key 2D78 #1"},
+      // Ctrl-C: the shell sees the interrupt
+      {"INT", "130\n", "key 2D78 #1"},
+  };
+  for (const auto& e : endings) {
+    SCOPED_TRACE(e.how);
+    start_and_wait("LC_ALL=C.UTF-8");
+    tmux("send-keys -t 0 x");
+    ASSERT_TRUE(eventually([&] { return row(2) == "key 2D78 #1"; }));
+    if (std::string(e.how).find(' ') != std::string::npos) {
+      tmux(e.how);
+    } else {
+      std::system(("kill -" + std::string(e.how) + " " + std::to_string(probe_pid())).c_str());
+    }
+    ASSERT_TRUE(eventually([&] { return !slurp(dir_.path() / "stty").empty(); }));
+    EXPECT_EQ(status(), e.status);
+    std::string modes = slurp(dir_.path() / "stty");
+    EXPECT_TRUE(has_word(modes, "icanon") && has_word(modes, "echo")) << modes;
+    // The last screen stays on the normal screen, as after a DOS program.
+    std::string left = screen(false, true);
+    EXPECT_NE(left.find(std::string("Corvana terminal probe\n┌─┐█é\n") + e.last_key),
+              std::string::npos)
+        << left;
+    tmux("kill-server");
+    std::filesystem::remove(dir_.path() / "stty");
+  }
+}
+
+TEST_F(Terminal, WithoutUtf8GlyphsFallBackToAscii) {
+  start_and_wait("LC_ALL=C");
+  EXPECT_EQ(row(1), "+-+#?");
+}
+
+TEST_F(Terminal, MonochromeShowsUnderlineReverseAndInvisible) {
+  start_and_wait("LC_ALL=C.UTF-8", "--mono");
+  std::string colours = row(3, true);
+  EXPECT_NE(colours.find("\x1b[4munder"), std::string::npos) << colours;
+  EXPECT_NE(colours.find("\x1b[7mreverse"), std::string::npos) << colours;
+  EXPECT_EQ(row(3).find("hidden"), std::string::npos);
+}
+
+TEST_F(Terminal, TooSmallATerminalShowsANoticeUntilItGrows) {
+  start("LC_ALL=C.UTF-8", "", 60, 20);
+  ASSERT_TRUE(eventually([&] { return row(0) == "Corvana needs a terminal of at least 80x25"; }))
+      << screen();
+  EXPECT_EQ(row(1), "This one is 60x20");
+  tmux("resize-window -t 0 -x 80 -y 25");
+  // Nothing written meanwhile is lost.
+  EXPECT_TRUE(eventually([&] { return row(0) == "Corvana terminal probe"; })) << screen();
+  EXPECT_EQ(row(24), std::string(70, ' ') + "bottom");
+}
+
+}  // namespace
