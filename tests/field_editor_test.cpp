@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,10 @@ struct EditCase {
   int refusals;
 };
 
+std::ostream& operator<<(std::ostream& os, const EditCase& c) {
+  return os << '"' << c.text << "\" width " << c.width << " type " << c.type << ": " << c.keys;
+}
+
 class FieldEditing : public Field, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(FieldEditing, StoresShowsAndRefusesAsTyped) {
@@ -178,10 +183,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, FieldLeaving,
                              LeaveCase{"xyz<End>more<Esc>", key_esc, "abc"}));
 
 TEST_F(Field, EscShowsTheStartingTextOverWhatWasTyped) {
-  EXPECT_EQ(edit("<End>defg<Esc>", "abc"), key_esc);
+  EXPECT_EQ(edit("xy<End>fg<Esc>", "abcde"), key_esc);
   // Only the starting text is written back; the cells typed beyond it stay.
   EXPECT_EQ(cells(field_row, field_col, 10), "abcdefg   ");
-  EXPECT_STREQ(buffer, "abc");
+  EXPECT_STREQ(buffer, "abcde");
 }
 
 struct PlaceCase {
@@ -213,6 +218,8 @@ INSTANTIATE_TEST_SUITE_P(Places, FieldPlacing,
                              PlaceCase{5, 70, 20, 5, 0, 20},
                              // A field ending on column 79 must stay where asked.
                              PlaceCase{5, 59, 20, 5, 59, 20},
+                             // A field one column further must move to column 0.
+                             PlaceCase{5, 60, 20, 5, 0, 20},
                              // A negative column must become column 0.
                              PlaceCase{5, -3, 5, 5, 0, 5},
                              // A width below 1 must become 1.
@@ -315,6 +322,15 @@ TEST_F(Field, LineEditorKeepsWithinItsBufferAndTheWidestField) {
   EXPECT_EQ(std::strlen(text), 79u);
   EXPECT_EQ(text[77], 'x');
   EXPECT_EQ(text[80], 'a');
+}
+
+TEST_F(Field, LineEditorLeftWithEscKeepsTheCallersText) {
+  start("xy<Esc>");
+  char text[20] = "abc";
+  int16_t leave = 0;
+  EXPECT_EQ(edit_line(text, 0, 0, 10, 1, 7, &leave), key_esc);
+  EXPECT_EQ(leave, leave_esc);
+  EXPECT_STREQ(text, "abc");
 }
 
 struct BufferCase {
