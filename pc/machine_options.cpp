@@ -44,22 +44,22 @@ std::optional<char> drive_letter(char c) {
 }
 
 // L=DIR[,free=BYTES]
-std::optional<Drive> parse_drive(std::string_view spec, std::string* error) {
+std::optional<Drive> parse_drive(std::string_view arg, std::string* error) {
   std::optional<char> letter =
-      spec.size() > 2 && spec[1] == '=' ? drive_letter(spec[0]) : std::nullopt;
-  if (!letter) return refuse(error, "--drive " + in_quotes(spec) + ": expected L=DIR[,free=BYTES]");
+      arg.size() > 2 && arg[1] == '=' ? drive_letter(arg[0]) : std::nullopt;
+  if (!letter) return refuse(error, "--drive " + in_quotes(arg) + ": expected L=DIR[,free=BYTES]");
   Drive d{*letter, {}, std::nullopt};
-  std::string_view dir = spec.substr(2);
+  std::string_view dir = arg.substr(2);
   if (std::size_t at = dir.rfind(",free="); at != std::string_view::npos) {
     d.free_bytes = decimal(dir.substr(at + 6), std::numeric_limits<uint64_t>::max());
     if (!d.free_bytes) {
-      return refuse(error, "--drive " + in_quotes(spec) + ": free= wants a number of bytes");
+      return refuse(error, "--drive " + in_quotes(arg) + ": free= wants a number of bytes");
     }
     dir = dir.substr(0, at);
   }
   std::error_code ec;
   if (dir.empty() || !fs::is_directory(dir, ec)) {
-    return refuse(error, "--drive " + in_quotes(spec) + ": no folder " + in_quotes(dir));
+    return refuse(error, "--drive " + in_quotes(arg) + ": no folder " + in_quotes(dir));
   }
   d.folder = fs::absolute(dir, ec);
   if (ec) d.folder = dir;
@@ -67,18 +67,18 @@ std::optional<Drive> parse_drive(std::string_view spec, std::string* error) {
 }
 
 // L:\PATH as the drive letter and the directory from the root, DOS spelling.
-std::optional<std::pair<char, std::string>> parse_cwd(std::string_view spec, std::string* error) {
+std::optional<std::pair<char, std::string>> parse_cwd(std::string_view arg, std::string* error) {
   std::optional<char> letter =
-      spec.size() >= 2 && spec[1] == ':' ? drive_letter(spec[0]) : std::nullopt;
-  if (!letter) return refuse(error, "--cwd " + in_quotes(spec) + ": expected L:\\PATH");
+      arg.size() >= 2 && arg[1] == ':' ? drive_letter(arg[0]) : std::nullopt;
+  if (!letter) return refuse(error, "--cwd " + in_quotes(arg) + ": expected L:\\PATH");
   std::string dir;
-  std::string_view rest = spec.substr(2);
+  std::string_view rest = arg.substr(2);
   while (!rest.empty()) {
     std::size_t end = rest.find_first_of("\\/");
     std::string_view part = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     if (part.empty() || part == ".") continue;
-    if (part == "..") return refuse(error, "--cwd " + in_quotes(spec) + ": \"..\" leaves the root");
+    if (part == "..") return refuse(error, "--cwd " + in_quotes(arg) + ": \"..\" leaves the root");
     dir += '\\';
     for (char c : part) dir += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
   }

@@ -12,8 +12,8 @@ namespace corvana::pc {
 
 struct HostOptions {
   MachineDescription machine;
-  bool headless = false;       // --keys or --keys-file was given
-  std::vector<KeyEvent> keys;  // the script of a headless run
+  bool headless = false;               // --keys or --keys-file was given
+  std::vector<KeyEvent> keys;          // the script of a headless run
   std::string screen_file, dump_file;  // empty: not written; "-": standard output
   bool help = false, version = false;
 };
