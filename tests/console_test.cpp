@@ -285,7 +285,7 @@ TEST_F(Console, SavedRectanglesRepaintFromTheBuffer) {
   EXPECT_EQ(save_buffer[3998], 'Z');
 }
 
-TEST_F(Console, BufferReadsStayInTheBuffer) {
+TEST_F(Console, BufferAccessesStayInTheBuffer) {
   boot();
   save_buffer = static_cast<uint8_t*>(alloc_block(save_buffer_bytes));
   ASSERT_NE(save_buffer, nullptr);
@@ -297,6 +297,11 @@ TEST_F(Console, BufferReadsStayInTheBuffer) {
   EXPECT_EQ(attr(0, 0), 0x4E);
   vid_write_from_buffer(-2, 5);  // before the buffer: nothing
   EXPECT_EQ(ch(0, 0), 'L');
+
+  // A rectangle of 5000 bytes: reading stops with the buffer full, after
+  // the 2000th cell.
+  save_rect_rows(0, 0, 24, 99);
+  EXPECT_EQ(cursor(), std::make_pair(19, 99));
 }
 
 TEST_F(Console, FillBlanksTheRectangle) {
