@@ -123,7 +123,7 @@ TEST_F(Install, Ega64MakesNoOfferAndLaunchesTheCharacterEdition) {
 TEST_F(Install, RefusedGraphicsEditionLaunchesTheCharacterEdition) {
   ASSERT_EQ(run("<Enter><Enter>Ann<Enter><Enter>n<Enter>"), 253);
   EXPECT_EQ(launcher()[4], "ckesto.exe");
-  EXPECT_EQ(screen_row(19), "Type Y to do so or N to install character version: ");
+  EXPECT_EQ(screen_row(19), "Type Y to do so or N to install character version:");
   EXPECT_EQ(ch(20, 55), 'n');
   EXPECT_EQ(screen_row(21), "") << "no mouse reminder for the character edition";
   EXPECT_EQ(display_type, -1);
@@ -275,7 +275,9 @@ TEST_F(Install, GraphicsOfferTests) {
     ASSERT_EQ(run(offered ? "<Enter><Enter>Ann<Enter><Enter><Enter>" : "<Enter><Enter>Ann<Enter><Enter>"), 253)
         << c.adapter << " " << int(c.dos_major) << " " << c.memory_kb;
     EXPECT_EQ(crlf_lines(read_file(folder.path() / "KESTO.BAT"))[4], c.line5) << c.adapter;
-    if (!offered) EXPECT_EQ(screen_row(16), "") << "nothing is shown when a test fails";
+    if (!offered) {
+      EXPECT_EQ(screen_row(16), "") << "nothing is shown when a test fails";
+    }
   }
 }
 
