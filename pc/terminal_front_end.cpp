@@ -61,7 +61,8 @@ bool terminal_in_use = false;
 
 constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                  SIGBUS, SIGFPE,  SIGILL, SIGABRT};
-// Every signal whose handling is changed here or by curses, put back at the end.
+// Every signal whose handling is changed here or by curses, put back at the
+// end; the fatal ones first, in the same order.
 constexpr int touched_signals[] = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT,  SIGSEGV, SIGBUS,
                                    SIGFPE, SIGILL,  SIGABRT, SIGWINCH, SIGTSTP};
 
@@ -374,7 +375,11 @@ void TerminalFrontEnd::Terminal::install_signals() {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = on_fatal_signal;
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int sig : fatal_signals) sigaction(sig, &sa, nullptr);
+  // A signal ignored from the start (nohup) stays ignored; the fatal ones lead
+  // the list of saved actions.
+  for (std::size_t i = 0; i < std::size(fatal_signals); ++i) {
+    if (old_actions[i].sa_handler != SIG_IGN) sigaction(fatal_signals[i], &sa, nullptr);
+  }
   sa.sa_handler = on_resize_signal;
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);

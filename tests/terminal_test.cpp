@@ -2,6 +2,10 @@
 // detached tmux window of its own; keys go in with send-keys and the screen
 // is read back with capture-pane. Real time passes here, as in any terminal.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -215,6 +219,38 @@ TEST_F(Terminal, TooSmallATerminalShowsANoticeUntilItGrows) {
   // Nothing written meanwhile is lost.
   EXPECT_TRUE(eventually([&] { return row(0) == "Corvana terminal probe"; })) << screen();
   EXPECT_EQ(row(24), std::string(70, ' ') + "bottom");
+}
+
+// A terminal that goes away while the program waits for a key ends the wait
+// (the program sees its input end) instead of leaving it spinning. SIGHUP is
+// ignored, as under nohup, so that the end of input is what it meets.
+TEST(TerminalInput, ALostTerminalEndsTheWait) {
+  int master = -1;
+  winsize size{25, 80, 0, 0};
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGHUP, SIG_IGN);
+    setenv("TERM", "xterm-256color", 1);
+    execl(TERMINAL_PROBE, TERMINAL_PROBE, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string shown;
+  for (int i = 0; i < 250 && shown.find("probe") == std::string::npos; ++i) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    shown.append(buf, static_cast<std::size_t>(n));
+  }
+  ASSERT_NE(shown.find("probe"), std::string::npos);
+  close(master);
+  int st = 0;
+  bool ended = eventually([&] { return waitpid(pid, &st, WNOHANG) == pid; });
+  if (!ended) kill(pid, SIGKILL), waitpid(pid, &st, 0);
+  ASSERT_TRUE(ended);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 3) << st;  // the probe's InputClosed status
 }
 
 }  // namespace
