@@ -11,7 +11,8 @@ int16_t lacks_disk_space(char drive, double required) {
   r.dl(static_cast<uint8_t>(letter - 64));
   pc::int21(r);
   if (r.ax == 0xFFFF) return 1;
-  double free_bytes = static_cast<double>(r.ax) * static_cast<double>(r.bx) * static_cast<double>(r.cx);
+  double free_bytes =
+      static_cast<double>(r.ax) * static_cast<double>(r.bx) * static_cast<double>(r.cx);
   return free_bytes >= required ? 0 : 1;
 }
 

@@ -20,7 +20,9 @@ constexpr uint8_t scramble_add = 0x6B;
 
 // Position i of the scrambled text takes character shuffled_from(i, n) of
 // the name: first, last, second, second last, and so on inwards.
-std::size_t shuffled_from(std::size_t i, std::size_t n) { return i % 2 == 0 ? i / 2 : n - 1 - i / 2; }
+std::size_t shuffled_from(std::size_t i, std::size_t n) {
+  return i % 2 == 0 ? i / 2 : n - 1 - i / 2;
+}
 
 }  // namespace
 
@@ -49,7 +51,8 @@ void unscramble_owner_name(const char* scrambled, char* result) {
   std::size_t n = std::strlen(scrambled);
   if (n > 255) n = 255;
   for (std::size_t i = 0; i < n; ++i) {
-    result[shuffled_from(i, n)] = static_cast<char>(static_cast<uint8_t>(scrambled[i]) - scramble_add);
+    result[shuffled_from(i, n)] =
+        static_cast<char>(static_cast<uint8_t>(scrambled[i]) - scramble_add);
   }
   result[n] = '\0';
 }
@@ -74,7 +77,8 @@ void record_owner_name() {
     edit_field(12, 0, name_width, 1, 15, 0.0, 0.0, &value);
 
     char echo[80];
-    std::snprintf(echo, sizeof echo, "Your name will appear in the software as follows: %-19s", name);
+    std::snprintf(echo, sizeof echo, "Your name will appear in the software as follows: %-19s",
+                  name);
     print_at(13, 0, echo);
 
     print_at(14, 0, "Confirm? Y/N ");
