@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
     put(3, 20, "under", 0x01);
     put(3, 30, "reverse", 0x70);
     put(3, 40, "hidden", 0x00);
+    put(3, 50, "white", 0x7F);
     put(24, 70, "bottom", 0x4F);
     if (pid_file) {
       if (std::FILE* f = std::fopen(pid_file, "w")) {

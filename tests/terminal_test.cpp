@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "emulated.h"
 
@@ -41,6 +42,67 @@ bool has_word(const std::string& text, const std::string& word) {
   return std::regex_search(text, std::regex("(^|\\s)" + word + "(\\s|;|$)"));
 }
 
+// How a cell looks, as the terminal's colour numbers and modes.
+struct Look {
+  int fg = -1, bg = -1;  // -1: the terminal's default
+  bool bold = false, blink = false, underline = false, reverse = false;
+  bool operator==(const Look&) const = default;
+};
+std::ostream& operator<<(std::ostream& o, const Look& l) {
+  return o << "fg " << l.fg << " bg " << l.bg << (l.bold ? " bold" : "")
+           << (l.blink ? " blink" : "") << (l.underline ? " underline" : "")
+           << (l.reverse ? " reverse" : "");
+}
+
+// The look of the first character of `word` on row `r` of a screen captured
+// with its escape sequences (ASCII rows). The capture gives each change once,
+// so the look carries on from row to row.
+Look look_of(const std::string& screen, int r, const std::string& word) {
+  Look now;
+  std::istringstream rows(screen);
+  std::string line;
+  for (int i = 0; i <= r && std::getline(rows, line); ++i) {
+    std::string text;
+    std::vector<Look> looks;
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      if (line[c] != '\x1b' || c + 1 >= line.size() || line[c + 1] != '[') {
+        text += line[c];
+        looks.push_back(now);
+        continue;
+      }
+      std::size_t end = line.find('m', c);
+      if (end == std::string::npos) break;
+      std::istringstream params(line.substr(c + 2, end - c - 2));
+      std::vector<int> p;
+      for (std::string n; std::getline(params, n, ';');) p.push_back(n.empty() ? 0 : std::stoi(n));
+      if (p.empty()) p.push_back(0);
+      for (std::size_t k = 0; k < p.size(); ++k) {
+        int n = p[k];
+        if (n == 0) now = Look{};
+        if (n == 1) now.bold = true;
+        if (n == 4) now.underline = true;
+        if (n == 5) now.blink = true;
+        if (n == 7) now.reverse = true;
+        if (n >= 30 && n <= 37) now.fg = n - 30;
+        if (n >= 40 && n <= 47) now.bg = n - 40;
+        if (n >= 90 && n <= 97) now.fg = n - 90 + 8;
+        if (n == 39) now.fg = -1;
+        if (n == 49) now.bg = -1;
+        if ((n == 38 || n == 48) && k + 2 < p.size() && p[k + 1] == 5) {
+          (n == 38 ? now.fg : now.bg) = p[k + 2];
+          k += 2;
+        }
+      }
+      c = end;
+    }
+    if (i == r) {
+      std::size_t at = text.find(word);
+      if (at != std::string::npos) return looks[at];
+    }
+  }
+  return Look{-2, -2};  // no such word
+}
+
 class Terminal : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,13 +121,14 @@ class Terminal : public ::testing::Test {
   void start(const std::string& env, const std::string& args = "", int width = 80,
              int height = 25) {
     std::ofstream script(dir_.path() / "run.sh");
-    script << "env " << env << " TERM=xterm-256color ESCDELAY=25 '" << TERMINAL_PROBE << "' "
+    script << "env TERM=xterm-256color ESCDELAY=25 " << env << " '" << TERMINAL_PROBE << "' "
            << args << " --pid '" << (dir_.path() / "pid").string() << "'\n"
            << "echo $? > '" << (dir_.path() / "status").string() << "'\n"
            << "stty -a > '" << (dir_.path() / "stty").string() << "'\n"
            << "sleep 600\n";
     script.close();
     started_ = true;
+    ++sessions_;
     tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
          " \"sh '" + (dir_.path() / "run.sh").string() + "'\"");
   }
@@ -75,7 +138,8 @@ class Terminal : public ::testing::Test {
   }
 
   std::string tmux(const std::string& args) {
-    std::string cmd = "LC_ALL=C.UTF-8 tmux -u -L " + socket_ + " -f /dev/null " + args + " 2>&1";
+    std::string cmd = "LC_ALL=C.UTF-8 tmux -u -L " + socket_ + "-" + std::to_string(sessions_) +
+                      " -f /dev/null " + args + " 2>&1";
     std::string out;
     if (std::FILE* p = popen(cmd.c_str(), "r")) {
       char buf[4096];
@@ -89,8 +153,8 @@ class Terminal : public ::testing::Test {
   std::string screen(bool colours = false, bool history = false) {
     return tmux(std::string("capture-pane -p") + (colours ? " -e" : "") + (history ? " -S -" : ""));
   }
-  std::string row(int r, bool colours = false) {
-    std::istringstream in(screen(colours));
+  std::string row(int r) {
+    std::istringstream in(screen());
     std::string line;
     for (int i = 0; i <= r && std::getline(in, line); ++i) {
     }
@@ -102,17 +166,33 @@ class Terminal : public ::testing::Test {
   corvana::testing::TempDir dir_;
   std::string socket_;
   bool started_ = false;
+  int sessions_ = 0;  // each start has a server of its own
 };
 
 TEST_F(Terminal, ShowsTheScreenInCodePageGlyphsAndPcColours) {
-  start_and_wait("LC_ALL=C.UTF-8");
-  EXPECT_EQ(row(1), "┌─┐█é");
-  EXPECT_EQ(row(24), std::string(70, ' ') + "bottom");
-  // Bright white on blue, yellow on blue, blinking bright red.
-  EXPECT_NE(row(0, true).find("\x1b[97m\x1b[44mCorvana terminal probe"), std::string::npos);
-  std::string colours = row(3, true);
-  EXPECT_NE(colours.find("\x1b[93m\x1b[44myellow"), std::string::npos) << colours;
-  EXPECT_NE(colours.find("\x1b[5m\x1b[91mblink"), std::string::npos) << colours;
+  struct {
+    const char* term;
+    Look title;   // 1Fh: bright white on blue
+    Look yellow;  // 1Eh: yellow on blue
+    Look white;   // 7Fh: bright white on light grey
+    Look blink;   // 8Ch: blinking bright red on black
+  } const terminals[] = {
+      // 16 colours: the bright ones by colour number, in the terminal's order
+      {"xterm-256color", {15, 4}, {11, 4}, {15, 7}, {9, 0, false, true}},
+      // 8 colours: bright by bold; grey on grey takes the pair a 64-pair terminal lacks
+      {"xterm", {7, 4, true}, {3, 4, true}, {7, 7, true}, {1, 0, true, true}},
+  };
+  for (const auto& t : terminals) {
+    SCOPED_TRACE(t.term);
+    start_and_wait(std::string("LC_ALL=C.UTF-8 TERM=") + t.term);
+    EXPECT_EQ(row(1), "┌─┐█é");
+    EXPECT_EQ(row(24), std::string(70, ' ') + "bottom");
+    EXPECT_EQ(look_of(screen(true), 0, "Corvana"), t.title);
+    EXPECT_EQ(look_of(screen(true), 3, "yellow"), t.yellow);
+    EXPECT_EQ(look_of(screen(true), 3, "white"), t.white);
+    EXPECT_EQ(look_of(screen(true), 3, "blink"), t.blink);
+    tmux("kill-server");
+  }
 }
 
 TEST_F(Terminal, KeysArriveAsBiosWords) {
@@ -204,9 +284,9 @@ TEST_F(Terminal, WithoutUtf8GlyphsFallBackToAscii) {
 
 TEST_F(Terminal, MonochromeShowsUnderlineReverseAndInvisible) {
   start_and_wait("LC_ALL=C.UTF-8", "--mono");
-  std::string colours = row(3, true);
-  EXPECT_NE(colours.find("\x1b[4munder"), std::string::npos) << colours;
-  EXPECT_NE(colours.find("\x1b[7mreverse"), std::string::npos) << colours;
+  EXPECT_EQ(look_of(screen(true), 3, "yellow"), (Look{7, 0, true}));
+  EXPECT_EQ(look_of(screen(true), 3, "under"), (Look{7, 0, false, false, true}));
+  EXPECT_EQ(look_of(screen(true), 3, "reverse"), (Look{7, 0, false, false, false, true}));
   EXPECT_EQ(row(3).find("hidden"), std::string::npos);
 }
 
