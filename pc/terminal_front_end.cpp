@@ -113,7 +113,8 @@ std::string with_parameter(const std::string& cap, int n) {
   return s ? s : "";
 }
 
-void copy_into(std::array<char, 512>& to, std::size_t* len, const std::string& s) {
+template <std::size_t n>
+void copy_into(std::array<char, n>& to, std::size_t* len, const std::string& s) {
   *len = std::min(s.size(), to.size());
   std::memcpy(to.data(), s.data(), *len);
 }
@@ -238,6 +239,9 @@ TerminalFrontEnd::Terminal::Terminal() {
   setup_colours();
   setup_glyphs();
   setup_restore_strings();
+  for (int mono = 0; mono < 2; ++mono) {
+    for (int a = 0; a < 256; ++a) styles[mono][a] = make_style(static_cast<uint8_t>(a), mono);
+  }
   emergency.wake_fd = wake[1];
   emergency.ready = -1;
   install_signals();
@@ -362,12 +366,7 @@ void TerminalFrontEnd::Terminal::setup_restore_strings() {
   }
   copy_into(emergency.reset, &emergency.reset_len,
             capability("Se") + capability("cnorm") + sgr0 + capability("rmkx"));
-  std::string leave = capability("rmcup");
-  emergency.leave_len = std::min(leave.size(), emergency.leave.size());
-  std::memcpy(emergency.leave.data(), leave.data(), emergency.leave_len);
-  for (int mono = 0; mono < 2; ++mono) {
-    for (int a = 0; a < 256; ++a) styles[mono][a] = make_style(static_cast<uint8_t>(a), mono);
-  }
+  copy_into(emergency.leave, &emergency.leave_len, capability("rmcup"));
 }
 
 void TerminalFrontEnd::Terminal::install_signals() {
