@@ -16,7 +16,7 @@ uint16_t word(unsigned scan, unsigned ch) {
 
 // Modifier bits as the terminals' parameter (minus one) carries them; Meta
 // counts as Alt.
-enum : unsigned { shift = 1, alt = 2, ctrl = 4 };
+constexpr unsigned shift = 1, alt = 2, ctrl = 4;
 unsigned modifiers(unsigned param) {
   if (param < 2) return 0;
   unsigned m = param - 1;
