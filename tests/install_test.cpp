@@ -1,5 +1,7 @@
 // The install dialogue, run headless on the emulated PC: what the user sees,
 // the files it leaves on the drives and the exit code.
+#include "install/install.h"
+
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,7 +14,6 @@
 #include <sstream>
 
 #include "emulated.h"
-#include "install/install.h"
 #include "library_reset.h"
 #include "pc/key_notation.h"
 #include "screen/screen_state.h"
@@ -62,7 +63,9 @@ class Install : public Emulated {
       return -1;
     }
   }
-  std::vector<std::string> launcher() { return crlf_lines(read_file(drive_c.path() / "KESTO.BAT")); }
+  std::vector<std::string> launcher() {
+    return crlf_lines(read_file(drive_c.path() / "KESTO.BAT"));
+  }
   bool tone_sounded(int hz, int ms) const {
     for (const pc::Tone& t : machine->tones) {
       if (t.hz == hz && t.ms == ms) return true;
@@ -77,7 +80,8 @@ TEST_F(Install, WholeInstallOnVgaOffersAndWritesTheGraphicsEdition) {
   EXPECT_EQ(screen_row(5), "Which drive do you want Corvana on?       C");
   EXPECT_EQ(screen_row(7), "In which directory?  \\KESTO");
   EXPECT_EQ(screen_row(13), "Your name will appear in the software as follows: Ann Owner");
-  EXPECT_EQ(screen_row(21), "If you have a mouse, please remember to install the mouse driver before");
+  EXPECT_EQ(screen_row(21),
+            "If you have a mouse, please remember to install the mouse driver before");
   EXPECT_EQ(screen_row(22), "running the program.");
   EXPECT_EQ(attr(5, 42), 15) << "the answer field is drawn in attribute 15";
 
@@ -90,7 +94,8 @@ TEST_F(Install, WholeInstallOnVgaOffersAndWritesTheGraphicsEdition) {
   EXPECT_EQ(lines[4], "pkesto.exe");
   EXPECT_EQ(lines[5], "cls");
   EXPECT_EQ(lines[6], "echo *********** THANKS FOR USING CORVANA BY KESTO MAGAZINE ************");
-  EXPECT_EQ(lines[13], "echo ********************  GET YOUR FINANCIAL CHECKUP!  **********************");
+  EXPECT_EQ(lines[13],
+            "echo ********************  GET YOUR FINANCIAL CHECKUP!  **********************");
   EXPECT_EQ(lines[27], "echo " + std::string(73, '*'));
   for (int i = 7; i < 27; ++i) {
     EXPECT_EQ(lines[i].size(), 5u + 73u) << "banner line " << i + 1;
@@ -172,7 +177,8 @@ TEST_F(Install, ExistingDirectoryIsAcceptedWithoutAMessage) {
 }
 
 TEST_F(Install, DirectoryWithoutParentIsRefusedAndAskedAgain) {
-  ASSERT_EQ(run("<Enter>\\A\\B<Del><Del><Enter><snap><End><BS><BS><Enter>Ann<Enter><Enter><Enter>"), 253);
+  ASSERT_EQ(run("<Enter>\\A\\B<Del><Del><Enter><snap><End><BS><BS><Enter>Ann<Enter><Enter><Enter>"),
+            253);
   ASSERT_EQ(front->snapshots.size(), 1u);
   EXPECT_TRUE(tone_sounded(493, 550));
   EXPECT_EQ(screen_row(6), "Unable to create the directory you chose.");
@@ -272,7 +278,9 @@ TEST_F(Install, GraphicsOfferTests) {
     desc.memory_kb = c.memory_kb;
     if (c.settings) std::ofstream(folder.path() / "ATTRIB.DAT") << c.settings;
     bool offered = std::string(c.line5) == "pkesto.exe";
-    ASSERT_EQ(run(offered ? "<Enter><Enter>Ann<Enter><Enter><Enter>" : "<Enter><Enter>Ann<Enter><Enter>"), 253)
+    ASSERT_EQ(
+        run(offered ? "<Enter><Enter>Ann<Enter><Enter><Enter>" : "<Enter><Enter>Ann<Enter><Enter>"),
+        253)
         << c.adapter << " " << int(c.dos_major) << " " << c.memory_kb;
     EXPECT_EQ(crlf_lines(read_file(folder.path() / "KESTO.BAT"))[4], c.line5) << c.adapter;
     if (!offered) {
