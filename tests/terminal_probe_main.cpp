@@ -1,6 +1,6 @@
 // A small program for the terminal test: text in a few attributes, then each
 // BIOS key word it reads shown in hex on row 2, until Esc comes twice in a
-// row. Options: --mono (video mode 7), --pid FILE (writes its process id).
+// row; b sounds two tones. Options: --mono (video mode 7), --pid FILE (writes its process id).
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,6 +67,16 @@ int main(int argc, char** argv) {
       pc::Regs r;
       pc::int16(r);
       char text[40];
+      if (r.ax == 0x3062) {
+        // b: two tones straight after each other.
+        pc::outp(0x43, 0xB6);
+        pc::outp(0x42, 0xA9);
+        pc::outp(0x42, 0x04);
+        for (int i = 0; i < 2; ++i) {
+          pc::outp(0x61, 0x03);
+          pc::outp(0x61, 0x00);
+        }
+      }
       std::snprintf(text, sizeof text, "key %04X #%d   ", r.ax, count);
       put(2, 0, text, 0x07);
       if (r.ax == 0x011B && last == 0x011B) break;

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -301,36 +302,86 @@ TEST_F(Terminal, TooSmallATerminalShowsANoticeUntilItGrows) {
   EXPECT_EQ(row(24), std::string(70, ' ') + "bottom");
 }
 
+// The probe on a pseudo-terminal of our own, for what tmux hides: the bytes
+// sent to the terminal, and the terminal going away.
+class PtyProbe {
+ public:
+  PtyProbe() {
+    winsize size{25, 80, 0, 0};
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      signal(SIGHUP, SIG_IGN);  // as under nohup: the end of input is what it meets
+      setenv("TERM", "xterm-256color", 1);
+      execl(TERMINAL_PROBE, TERMINAL_PROBE, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~PtyProbe() {
+    if (master_ >= 0) close(master_);
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  // Reads what the probe sends until `done` holds, or for a while.
+  bool read_until(const std::function<bool()>& done) {
+    for (int i = 0; i < 250 && !done(); ++i) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      char buf[4096];
+      ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      output.append(buf, static_cast<std::size_t>(n));
+    }
+    return done();
+  }
+  bool read_until(const std::string& text) {
+    return read_until([&] { return output.find(text) != std::string::npos; });
+  }
+  long bells() const { return std::count(output.begin(), output.end(), '\a'); }
+  void type(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+  void hang_up() {
+    close(master_);
+    master_ = -1;
+  }
+  // The exit status, or -1 when the probe has not ended.
+  int status() {
+    int st = 0;
+    ended_ = eventually([&] { return waitpid(pid_, &st, WNOHANG) == pid_; });
+    return ended_ && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+
+  std::string output;
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
 // A terminal that goes away while the program waits for a key ends the wait
-// (the program sees its input end) instead of leaving it spinning. SIGHUP is
-// ignored, as under nohup, so that the end of input is what it meets.
-TEST(TerminalInput, ALostTerminalEndsTheWait) {
-  int master = -1;
-  winsize size{25, 80, 0, 0};
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    signal(SIGHUP, SIG_IGN);
-    setenv("TERM", "xterm-256color", 1);
-    execl(TERMINAL_PROBE, TERMINAL_PROBE, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string shown;
-  for (int i = 0; i < 250 && shown.find("probe") == std::string::npos; ++i) {
-    pollfd p{master, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    char buf[4096];
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) break;
-    shown.append(buf, static_cast<std::size_t>(n));
-  }
-  ASSERT_NE(shown.find("probe"), std::string::npos);
-  close(master);
-  int st = 0;
-  bool ended = eventually([&] { return waitpid(pid, &st, WNOHANG) == pid; });
-  if (!ended) kill(pid, SIGKILL), waitpid(pid, &st, 0);
-  ASSERT_TRUE(ended);
-  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 3) << st;  // the probe's InputClosed status
+// (the program sees its input end) instead of leaving it spinning.
+TEST(TerminalPty, ALostTerminalEndsTheWait) {
+  PtyProbe probe;
+  ASSERT_TRUE(probe.started());
+  ASSERT_TRUE(probe.read_until("probe"));
+  probe.hang_up();
+  EXPECT_EQ(probe.status(), 3);  // the probe's status for InputClosed
+}
+
+// The speaker rings the terminal bell, at most once in 100 ms however many
+// tones the program sounds.
+TEST(TerminalPty, TonesRingTheBellAtMostTenTimesASecond) {
+  PtyProbe probe;
+  ASSERT_TRUE(probe.started());
+  ASSERT_TRUE(probe.read_until("probe"));
+  probe.type("b");  // two tones at once
+  ASSERT_TRUE(probe.read_until("key 3062 #1"));
+  EXPECT_EQ(probe.bells(), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  probe.type("b");
+  EXPECT_TRUE(probe.read_until([&] { return probe.bells() == 2; }));
 }
 
 }  // namespace
