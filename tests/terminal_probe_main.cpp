@@ -1,6 +1,7 @@
 // A small program for the terminal test: text in a few attributes, then each
 // BIOS key word it reads shown in hex on row 2, until Esc comes twice in a
-// row; b sounds two tones. Options: --mono (video mode 7), --pid FILE (writes its process id).
+// row; b sounds two tones, i and u set a block or an underline cursor. Options: --mono (video mode
+// 7), --pid FILE (writes its process id).
 #include <unistd.h>
 
 #include <cstdio>
@@ -76,6 +77,13 @@ int main(int argc, char** argv) {
           pc::outp(0x61, 0x03);
           pc::outp(0x61, 0x00);
         }
+      }
+      if (r.ax == 0x1769 || r.ax == 0x1675) {
+        // i: a block cursor, as for insert mode; u: the underline again.
+        pc::Regs shape;
+        shape.ah(0x01);
+        shape.cx = r.ax == 0x1769 ? 0x0007 : 0x0607;
+        pc::int10(shape);
       }
       std::snprintf(text, sizeof text, "key %04X #%d   ", r.ax, count);
       put(2, 0, text, 0x07);

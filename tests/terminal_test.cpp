@@ -384,4 +384,18 @@ TEST(TerminalPty, TonesRingTheBellAtMostTenTimesASecond) {
   EXPECT_TRUE(probe.read_until([&] { return probe.bells() == 2; }));
 }
 
+// The cursor's shape follows the BIOS shape: an underline for shapes that
+// start in the lower half of the cell, a block for the others.
+TEST(TerminalPty, CursorShapeFollowsTheBiosShape) {
+  PtyProbe probe;
+  ASSERT_TRUE(probe.started());
+  const std::string underline = "\x1b[3 q", block = "\x1b[1 q";
+  ASSERT_TRUE(probe.read_until(underline));  // the start shape, lines 6 to 7
+  probe.type("i");
+  EXPECT_TRUE(probe.read_until(block));
+  probe.type("u");
+  EXPECT_TRUE(
+      probe.read_until([&] { return probe.output.rfind(underline) > probe.output.find(block); }));
+}
+
 }  // namespace
