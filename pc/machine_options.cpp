@@ -127,6 +127,7 @@ constexpr std::string_view valued_options[] = {
 std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::string* error) {
   HostOptions o;
   o.machine.drives.clear();
+  o.machine.video_pace_us = default_video_pace_us;
   std::optional<std::pair<char, std::string>> cwd;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i] ? argv[i] : "";

@@ -381,7 +381,7 @@ TEST_F(MachineOptions, DefaultsAreOneDriveCOnTheDataFolderCreatedOnFirstUse) {
   EXPECT_EQ(o->machine.dos_minor, 22);
   EXPECT_EQ(o->machine.memory_kb, 640);
   EXPECT_FALSE(o->machine.heap_limit);
-  EXPECT_EQ(o->machine.video_pace_us, 0u);
+  EXPECT_EQ(o->machine.video_pace_us, pc::default_video_pace_us);
   EXPECT_FALSE(o->headless);
   EXPECT_TRUE(o->keys.empty());
   EXPECT_EQ(o->screen_file, "");
