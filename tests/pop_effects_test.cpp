@@ -185,7 +185,7 @@ TEST_F(PopEffects, ExplodeGrowsTheCornersOutThenWipesThemAndFramesTheWindow) {
   const std::vector<Case> cases = {
       {{5, 20, 14, 59}, 0x1E, 2, 201},  // the 10 x 40 window, double line
       {{0, 0, 4, 4}, 0x4F, 0, 218},     // style 0: single-line pieces, a frame of blanks
-      {{12, 3, 21, 8}, 0x70, 42, 42},   // a character style, over a light grey background
+      {{12, 3, 21, 8}, 0x70, 42, 42},   // a character style in a light grey window
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
