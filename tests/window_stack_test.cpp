@@ -475,6 +475,7 @@ TEST_F(WindowStack, AnInvalidEffectNumberIsReportedWithTheRejectTone) {
 }
 
 TEST_F(WindowStack, ANumberAboveSevenPopsAWindowWithoutRestoringIt) {
+  const std::size_t heap_before = machine->heap_in_use;
   ASSERT_EQ(open(window, 3), 1);
   uint8_t* block = window_stack[19].saved_block;
   ASSERT_NE(block, nullptr);
@@ -485,7 +486,17 @@ TEST_F(WindowStack, ANumberAboveSevenPopsAWindowWithoutRestoringIt) {
   for (std::size_t k = 0; k < bad_effect.size(); ++k)
     want.cells[(24 * 80 + k) * 2] = static_cast<uint8_t>(bad_effect[k]);
   expect_screen(want);
-  free_block(block, 0);  // nothing gave the copy back
+  EXPECT_EQ(machine->heap_in_use, heap_before) << "the discarded window's copy is given back";
+}
+
+// Effect 6 paints straight from the save buffer: a copy kept at the open
+// (here by effect 1) must still be given back.
+TEST_F(WindowStack, ClosingFromTheSaveBufferGivesBackTheCopy) {
+  const std::size_t heap_before = machine->heap_in_use;
+  ASSERT_EQ(open(window, 1), 1);
+  ASSERT_GT(machine->heap_in_use, heap_before);
+  EXPECT_EQ(close_window(6), 1);
+  EXPECT_EQ(machine->heap_in_use, heap_before);
 }
 
 TEST_F(WindowStack, NestedSaveBufferWindowsPaintBackTheLastAreaSaved) {

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "pc/pc.h"
 #include "screen/screen_state.h"
+#include "window/region_release.h"
 #include "window/window.h"
 
 namespace corvana {
@@ -109,6 +110,15 @@ int16_t restore_region(int16_t top, int16_t left, int16_t bottom, int16_t right)
   if (save_buffer) take_copy_back(size);
   set_cursor_kind(kind);
   return 1;
+}
+
+void release_region() {
+  window_entry* e = top_entry();
+  if (!e || !e->saved_block) return;
+  heap_copy& kept = heap_copies[free_windows];
+  if (kept.block != e->saved_block) return;
+  free_block(e->saved_block, kept.bytes);
+  kept = {};
 }
 
 }  // namespace corvana

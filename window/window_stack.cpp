@@ -4,6 +4,7 @@
 // (heap block or save file, the save buffer alone, or the next display page)
 // and whether the window explodes open and implodes shut.
 #include "console/console.h"
+#include "window/region_release.h"
 #include "window/window.h"
 
 namespace corvana {
@@ -203,6 +204,7 @@ int16_t close_window(int16_t effect) {
         break;
     }
   }
+  release_region();
   ++free_windows;
   return cursor.leave(1);
 }
