@@ -13,4 +13,8 @@ struct DiskFree {
 
 DiskFree dos_disk_free(const Drive& drive);
 
+// A byte count as the three 16-bit factors DOS reports it in: exact when it
+// can be, else the largest product below it.
+DiskFree disk_free_from_bytes(uint64_t bytes);
+
 }  // namespace corvana::pc

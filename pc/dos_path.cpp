@@ -1,1 +1,195 @@
-// (to be written)
+#include "pc/dos_path.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+
+namespace corvana::pc {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Characters DOS will not take in a file name (below 20h refused too).
+bool refused(char c) {
+  constexpr std::string_view refused_chars = "\"*+,/:;<=>?[\\]|";
+  return static_cast<unsigned char>(c) < 0x20 || refused_chars.find(c) != std::string_view::npos;
+}
+
+std::string_view cut(std::string_view part, std::size_t most) {
+  part = part.substr(0, most);
+  while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+  return part;
+}
+
+// Walks `rel`'s components onto `names`; false when one is refused.
+bool append_components(std::vector<std::string>& names, std::string_view rel) {
+  while (true) {
+    std::size_t end = 0;
+    while (end < rel.size() && !is_separator(rel[end])) ++end;
+    std::string_view component = rel.substr(0, end);
+    if (component == "..") {
+      if (!names.empty()) names.pop_back();  // the root is its own parent
+    } else if (component != ".") {
+      std::optional<std::string> name = dos_name(component);
+      if (!name) return false;
+      names.push_back(std::move(*name));
+    }
+    if (end == rel.size()) return true;
+    rel.remove_prefix(end + 1);
+  }
+}
+
+// A host file name as DOS would spell it, upper-cased; nullopt when some
+// character has no code page 437 form.
+std::optional<std::string> dos_spelling(std::string_view host) {
+  std::string out;
+  for (std::size_t i = 0; i < host.size();) {
+    auto byte = static_cast<unsigned char>(host[i]);
+    if (byte < 0x80) {
+      out += upper(static_cast<char>(byte));
+      ++i;
+      continue;
+    }
+    std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 0;
+    if (length == 0 || i + length > host.size()) return std::nullopt;
+    char32_t u = byte & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) {
+      auto next = static_cast<unsigned char>(host[i + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      u = (u << 6) | (next & 0x3F);
+    }
+    int c = unicode_to_cp437(u);
+    if (c < 0x80) return std::nullopt;  // only the upper half travels as UTF-8
+    out += static_cast<char>(c);
+    i += length;
+  }
+  return out;
+}
+
+bool inside(const fs::path& root, const fs::path& p) {
+  auto mismatch = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
+  return mismatch.first == root.end();
+}
+
+// The entry of `dir` that DOS would find under `name`, canonical; nullopt
+// when there is none. The exact host spelling wins over other casings.
+std::optional<fs::path> find_entry(const fs::path& root, const fs::path& dir,
+                                   const std::string& name) {
+  const std::string exact = host_name(name);
+  std::vector<std::string> matches;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (dos_spelling(entry) == name) matches.push_back(std::move(entry));
+  }
+  std::sort(matches.begin(), matches.end(), [&](const std::string& a, const std::string& b) {
+    return (a == exact) != (b == exact) ? a == exact : a < b;
+  });
+  for (const std::string& entry : matches) {
+    fs::path full = dir / entry;
+    if (!fs::is_symlink(fs::symlink_status(full, ec))) return full;
+    fs::path target = fs::weakly_canonical(full, ec);
+    if (!ec && inside(root, target)) return target;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string DosPath::text() const {
+  std::string out;
+  for (const std::string& name : names) out += "\\" + name;
+  return out.empty() ? "\\" : out;
+}
+
+std::optional<std::string> dos_name(std::string_view component) {
+  if (component.find_first_not_of('.') == std::string_view::npos) return std::nullopt;
+  std::size_t dot = component.find('.');
+  if (dot != std::string_view::npos && component.find('.', dot + 1) != std::string_view::npos)
+    return std::nullopt;
+  if (std::any_of(component.begin(), component.end(), refused)) return std::nullopt;
+  std::string_view base = cut(component.substr(0, dot), 8);
+  if (base.empty()) return std::nullopt;
+  std::string out(base);
+  if (dot != std::string_view::npos) {
+    std::string_view extension = cut(component.substr(dot + 1), 3);
+    if (!extension.empty()) out += "." + std::string(extension);
+  }
+  std::transform(out.begin(), out.end(), out.begin(), upper);
+  return out;
+}
+
+std::optional<DosPath> parse_dos_path(std::string_view path, char current_drive,
+                                      const std::array<std::string, 26>& current_dirs) {
+  DosPath out;
+  out.drive = upper(current_drive);
+  bool named_drive = path.size() >= 2 && path[1] == ':';
+  if (named_drive) {
+    out.drive = upper(path[0]);
+    path.remove_prefix(2);
+  }
+  if (out.drive < 'A' || out.drive > 'Z' || (path.empty() && !named_drive)) return std::nullopt;
+  if (!path.empty() && is_separator(path.front())) {
+    path.remove_prefix(1);
+  } else {
+    // A current directory that is not one DOS could hold counts as the root.
+    std::string_view dir = current_dirs[static_cast<std::size_t>(out.drive - 'A')];
+    while (!dir.empty() && is_separator(dir.front())) dir.remove_prefix(1);
+    if (!dir.empty() && !append_components(out.names, dir)) out.names.clear();
+  }
+  if (!path.empty() && !append_components(out.names, path)) return std::nullopt;
+  if (out.text().size() > dos_path_max) return std::nullopt;
+  return out;
+}
+
+std::string host_name(std::string_view dos) {
+  std::string out;
+  for (char c : dos) {
+    auto byte = static_cast<uint8_t>(c);
+    out += byte < 0x80 ? std::string(1, c) : std::string(cp437_utf8(byte));
+  }
+  return out;
+}
+
+std::optional<HostPath> find_on_host(const fs::path& folder,
+                                     const std::vector<std::string>& names) {
+  std::error_code ec;
+  const fs::path root = fs::canonical(folder, ec);
+  if (ec || !fs::is_directory(root, ec)) return std::nullopt;
+  HostPath out{root, true, true};
+  for (const std::string& name : names) {
+    if (!out.is_directory) return std::nullopt;
+    if (std::optional<fs::path> found = find_entry(root, out.path, name)) {
+      out.path = *found;
+      fs::file_status status = fs::status(out.path, ec);
+      out.exists = fs::exists(status);
+      out.is_directory = fs::is_directory(status);
+    } else {
+      out.path /= host_name(name);
+      out.exists = out.is_directory = false;
+    }
+  }
+  return out;
+}
+
+std::optional<ResolvedPath> resolve_dos_path(const char* path) {
+  std::optional<ResolvedPath> out;
+  if (path && has_machine()) {
+    Machine& m = machine();
+    if (std::optional<DosPath> dos = parse_dos_path(path, m.current_drive, m.current_dirs)) {
+      if (const Drive* drive = m.drive(dos->drive)) {
+        if (std::optional<HostPath> host = find_on_host(drive->folder, dos->names))
+          out = ResolvedPath{drive, std::move(*dos), std::move(*host)};
+      }
+    }
+  }
+  if (!out) errno = ENOENT;
+  return out;
+}
+
+}  // namespace corvana::pc
