@@ -1,1 +1,441 @@
+// The DOS file layer as a program sees it: paths on drives and current
+// directories, names cut and refused as DOS does, directories made and
+// entered, text and binary streams, the drive's walls and the free space.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "emulated.h"
+#include "pc/dos_disk.h"
+#include "pc/dos_path.h"
+#include "pc/pc.h"
+
+namespace corvana::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+void put(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string bytes_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Host entries of a folder, sorted, so that a second casing or a stray file shows.
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Everything a stream gives back through fgetc, until its end.
+std::string read_all(const char* path, const char* mode) {
+  std::FILE* f = pc::dos_fopen(path, mode);
+  if (!f) return "(no file)";
+  std::string out;
+  for (int c; (c = std::fgetc(f)) != EOF;) out += static_cast<char>(c);
+  std::fclose(f);
+  return out;
+}
+
+// Drive C with \KESTO current, drive D with \DATA current; C is the current drive.
+class DosFiles : public Emulated {
+ protected:
+  void SetUp() override {
+    Emulated::SetUp();
+    fs::create_directory(c() / "KESTO");
+    fs::create_directory(d() / "DATA");
+    desc.drives.push_back(pc::Drive{'D', drive_d.path(), std::nullopt});
+    desc.current_dir = "\\KESTO";
+    boot();
+    machine->current_dirs['D' - 'A'] = "\\DATA";
+  }
+  fs::path c() const { return drive_c.path(); }
+  fs::path d() const { return drive_d.path(); }
+
+  // Creates the file through DOS; true when it opened and closed cleanly.
+  static bool create(const char* path, const std::string& text = "", const char* mode = "w") {
+    std::FILE* f = pc::dos_fopen(path, mode);
+    if (!f) return false;
+    std::fputs(text.c_str(), f);
+    return std::fclose(f) == 0;
+  }
+
+  TempDir drive_d;
+};
+
+struct Created {
+  const char* dos;   // the path a program gives
+  const char* host;  // where the file lands ("D/..." on drive D); null: refused with ENOENT
+};
+
+TEST_F(DosFiles, PathsLandWhereDosPutsThem) {
+  fs::create_directories(c() / "AAAAAAAA/AAAAAAAA/AAAAAAAA/AAAAAAAA/AAAAAAAA/AAAAAAAA");
+  const Created cases[] = {
+      {"c:\\kesto\\doziz.ada", "KESTO/DOZIZ.ADA"},  // drive and names ignore case, stored upper
+      {"ONE.TXT", "KESTO/ONE.TXT"},                 // relative to the drive's current directory
+      {"C:TWO.TXT", "KESTO/TWO.TXT"},               // drive without a root is relative too
+      {"\\THREE.TXT", "THREE.TXT"},                 // a leading backslash starts at the root
+      {"/kesto/four.txt", "KESTO/FOUR.TXT"},        // forward slashes separate as well
+      {".\\X\\..\\FIVE.TXT", "KESTO/FIVE.TXT"},     // . and .. fold before the lookup
+      {"..\\..\\..\\SIX.TXT", "SIX.TXT"},           // .. at the root stays at the root
+      {"LONGFILENAME.TEXT", "KESTO/LONGFILE.TEX"},  // name and extension cut to 8.3
+      {"SEVEN  .T  ", "KESTO/SEVEN.T"},             // trailing blanks of both parts dropped
+      {"EIGHT.", "KESTO/EIGHT"},                    // an empty extension leaves no dot
+      {"\x82T.TXT", "KESTO/\xc3\xa9T.TXT"},         // 80h..FFh become their glyph's UTF-8
+      {"D:NINE.TXT", "D/DATA/NINE.TXT"},            // another drive has its own current dir
+      {"d:\\TEN.TXT", "D/TEN.TXT"},                 // another drive's root
+      {"E:\\X.TXT", nullptr},                       // a drive that does not exist
+      {"", nullptr},                                // an empty path names nothing
+      {"A*B", nullptr},                             // wildcards are refused
+      {"A?B", nullptr},                             // wildcards are refused
+      {"A+B", nullptr},                             // + , ; = are refused
+      {"A,B", nullptr},                             // + , ; = are refused
+      {"A;B", nullptr},                             // + , ; = are refused
+      {"A=B", nullptr},                             // + , ; = are refused
+      {"A<B>", nullptr},                            // redirection characters are refused
+      {"A|B", nullptr},                             // the pipe is refused
+      {"A[B]", nullptr},                            // brackets are refused
+      {"A\"B", nullptr},                            // the quote is refused
+      {"C:\\A:B", nullptr},                         // a colon inside a name is refused
+      {"A\x01"
+       "B",
+       nullptr},                      // control codes are refused
+      {"A.B.C", nullptr},             // a second dot is refused
+      {"...", nullptr},               // a name of dots only is refused
+      {".TXT", nullptr},              // an extension without a name is refused
+      {"\\KESTO\\\\X", nullptr},      // an empty component is refused
+      {"\\NEW\\", nullptr},           // a trailing backslash is an empty name
+      {"\\NOWHERE\\X.TXT", nullptr},  // a missing directory on the way
+      {"\\AAAAAAAA\\AAAAAAAA\\AAAAAAAA\\AAAAAAAA\\AAAAAAAA\\AAAAAAAA\\BBBBBB.BB",
+       "AAAAAAAA/AAAAAAAA/AAAAAAAA/AAAAAAAA/AAAAAAAA/AAAAAAAA/BBBBBB.BB"},  // 64 characters fit
+      {"\\AAAAAAAA\\AAAAAAAA\\AAAAAAAA\\AAAAAAAA\\AAAAAAAA\\AAAAAAAA\\BBBBBB.BBB",
+       nullptr},  // 65 characters are more than DOS holds
+  };
+  for (const Created& t : cases) {
+    SCOPED_TRACE(t.dos);
+    errno = 0;
+    bool made = create(t.dos);
+    if (!t.host) {
+      EXPECT_FALSE(made);
+      EXPECT_EQ(errno, ENOENT);
+      continue;
+    }
+    EXPECT_TRUE(made);
+    std::string host = t.host;
+    fs::path where = host.rfind("D/", 0) == 0 ? d() / host.substr(2) : c() / host;
+    EXPECT_TRUE(fs::is_regular_file(where)) << where;
+  }
+  // Nothing landed anywhere else: C holds only what the rows put there.
+  EXPECT_EQ(entries(c() / "KESTO"),
+            (std::vector<std::string>{"DOZIZ.ADA", "EIGHT", "FIVE.TXT", "FOUR.TXT", "LONGFILE.TEX",
+                                      "ONE.TXT", "SEVEN.T", "TWO.TXT", "\xc3\xa9T.TXT"}));
+  EXPECT_EQ(entries(c()), (std::vector<std::string>{"AAAAAAAA", "KESTO", "SIX.TXT", "THREE.TXT"}));
+}
+
+TEST_F(DosFiles, LookupsIgnoreCaseAndSeeHostChangesAtOnce) {
+  fs::create_directory(c() / "Kesto2");
+  put(c() / "Kesto2/Doziz.Ada", "owner");
+  EXPECT_EQ(read_all("\\KESTO2\\DOZIZ.ADA", "r"), "owner");
+
+  // Writing an existing name empties that entry; no second casing appears.
+  ASSERT_TRUE(create("\\kesto2\\DOZIZ.ADA", "new"));
+  EXPECT_EQ(entries(c() / "Kesto2"), std::vector<std::string>{"Doziz.Ada"});
+  EXPECT_EQ(bytes_of(c() / "Kesto2/Doziz.Ada"), "new");
+
+  // Two casings on the host: the upper-case one is the DOS file.
+  put(c() / "readme.txt", "lower");
+  put(c() / "README.TXT", "upper");
+  EXPECT_EQ(read_all("\\ReadMe.Txt", "r"), "upper");
+
+  // A file the host adds after a failed open is there at the next one.
+  EXPECT_EQ(pc::dos_fopen("\\LATE.TXT", "r"), nullptr);
+  EXPECT_EQ(errno, ENOENT);
+  put(c() / "late.txt", "here");
+  EXPECT_EQ(read_all("\\LATE.TXT", "r"), "here");
+}
+
+struct MkdirCase {
+  const char* path;
+  int errno_wanted;  // 0: made
+};
+
+TEST_F(DosFiles, MkdirAnswersAsDos) {
+  fs::create_directory(c() / "lower");
+  put(c() / "FILE.TXT", "");
+  const MkdirCase cases[] = {
+      {"\\NEWDIR", 0},              // a new directory, at the root
+      {"sub", 0},                   // relative to the current directory, stored upper case
+      {"c:\\kesto", EACCES},        // an existing directory, as DOS's access denied
+      {"\\LOWER", EACCES},          // an existing directory in another casing
+      {"\\FILE.TXT", EACCES},       // a file holds the name
+      {"C:\\", EACCES},             // the root always exists
+      {"\\NONE\\SUB", ENOENT},      // the parent does not exist
+      {"\\FILE.TXT\\SUB", ENOENT},  // the parent is a file
+      {"\\A*B", ENOENT},            // a name DOS refuses
+      {"Q:\\DIR", ENOENT},          // a drive that does not exist
+  };
+  for (const MkdirCase& t : cases) {
+    SCOPED_TRACE(t.path);
+    errno = 0;
+    int result = pc::dos_mkdir(t.path);
+    EXPECT_EQ(result, t.errno_wanted ? -1 : 0);
+    if (t.errno_wanted) {
+      EXPECT_EQ(errno, t.errno_wanted);
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(c() / "NEWDIR"));
+  EXPECT_TRUE(fs::is_directory(c() / "KESTO/SUB"));
+  EXPECT_EQ(entries(c()), (std::vector<std::string>{"FILE.TXT", "KESTO", "NEWDIR", "lower"}));
+}
+
+TEST_F(DosFiles, ChdirChangesOnlyItsOwnDrive) {
+  fs::create_directories(d() / "DATA/inner");
+  EXPECT_EQ(pc::dos_chdir("d:\\data\\inner"), 0);
+  EXPECT_EQ(machine->current_drive, 'C');
+  EXPECT_EQ(machine->current_dirs['D' - 'A'], "\\DATA\\INNER");
+  EXPECT_EQ(machine->current_dirs['C' - 'A'], "\\KESTO");
+  ASSERT_TRUE(create("D:NOTE.TXT"));
+  EXPECT_TRUE(fs::exists(d() / "DATA/inner/NOTE.TXT"));
+  ASSERT_TRUE(create("NOTE.TXT"));
+  EXPECT_TRUE(fs::exists(c() / "KESTO/NOTE.TXT"));
+
+  EXPECT_EQ(pc::dos_chdir(".."), 0);
+  EXPECT_EQ(machine->current_dirs['C' - 'A'], "\\");
+  EXPECT_EQ(pc::dos_chdir("D:.."), 0);
+  EXPECT_EQ(machine->current_dirs['D' - 'A'], "\\DATA");
+
+  for (const char* refused : {"\\KESTO\\NOTE.TXT", "\\MISSING", "Q:\\", "\\A?"}) {
+    SCOPED_TRACE(refused);
+    errno = 0;
+    EXPECT_EQ(pc::dos_chdir(refused), -1);
+    EXPECT_EQ(errno, ENOENT);
+  }
+  EXPECT_EQ(machine->current_dirs['C' - 'A'], "\\");
+}
+
+TEST_F(DosFiles, TextModeWritesCrLf) {
+  for (const char* mode : {"w", "wt"}) {
+    SCOPED_TRACE(mode);
+    std::FILE* f = pc::dos_fopen("\\ATTRIB.DAT", mode);
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "%d %d %d\n", 3, 1, 0);
+    std::fputs("echo off\n\ncls\n", f);
+    EXPECT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(bytes_of(c() / "ATTRIB.DAT"), "3 1 0\r\necho off\r\n\r\ncls\r\n");
+  }
+  ASSERT_TRUE(create("\\BIN.DAT", "a\nb\r\n\x1a", "wb"));
+  EXPECT_EQ(bytes_of(c() / "BIN.DAT"), "a\nb\r\n\x1a");
+}
+
+TEST_F(DosFiles, TextModeReadsCrLfAndStopsAtCtrlZ) {
+  put(c() / "MENU.TXT",
+      "Title\r\nlone\rcr\r\n\r\nlast\x1a"
+      "after");
+  EXPECT_EQ(read_all("\\MENU.TXT", "r"), "Title\nlone\rcr\n\nlast");
+  EXPECT_EQ(read_all("\\MENU.TXT", "rt"), "Title\nlone\rcr\n\nlast");
+  EXPECT_EQ(read_all("\\MENU.TXT", "rb"),
+            "Title\r\nlone\rcr\r\n\r\nlast\x1a"
+            "after");
+
+  put(c() / "ATTRIB.DAT", "3 1 0\r\n");
+  std::FILE* f = pc::dos_fopen("C:\\attrib.dat", "rt");
+  ASSERT_NE(f, nullptr);
+  int a = 0, b = 0, c3 = 0;
+  EXPECT_EQ(std::fscanf(f, "%d %d %d", &a, &b, &c3), 3);
+  EXPECT_EQ(a * 100 + b * 10 + c3, 310);
+  std::fclose(f);
+
+  // fgets sees one line end per CR LF, as a line-by-line reader counts them.
+  f = pc::dos_fopen("\\MENU.TXT", "r");
+  ASSERT_NE(f, nullptr);
+  char line[81];
+  std::vector<std::string> lines;
+  while (std::fgets(line, sizeof line, f)) lines.emplace_back(line);
+  std::fclose(f);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Title\n", "lone\rcr\n", "\n", "last"}));
+}
+
+TEST_F(DosFiles, LowLevelTransfersMoveBinaryBytesUntouched) {
+  std::string cells;
+  for (int i = 0; i < 4000; ++i) cells += static_cast<char>(i * 7);  // every byte, \n and 1Ah too
+  std::FILE* f = pc::dos_fopen("WND19.SAV", "wb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(pc::dos_write(f, cells.data(), 4000), 4000);
+  char byte = 0;
+  EXPECT_EQ(pc::dos_read(f, &byte, 1), -1);  // not open for reading
+  EXPECT_EQ(std::fclose(f), 0);
+  EXPECT_EQ(bytes_of(c() / "KESTO/WND19.SAV"), cells);
+
+  f = pc::dos_fopen("wnd19.sav", "rb");
+  ASSERT_NE(f, nullptr);
+  std::string back(4000, '\0');
+  EXPECT_EQ(pc::dos_read(f, back.data(), 4000), 4000);
+  EXPECT_EQ(back, cells);
+  EXPECT_EQ(pc::dos_read(f, back.data(), 10), 0);  // at the end: nothing more
+  EXPECT_EQ(pc::dos_write(f, "x", 1), -1);         // not open for writing
+  std::fclose(f);
+
+  // A short file gives what it holds.
+  put(c() / "KESTO/SHORT.SAV", "abcd");
+  f = pc::dos_fopen("SHORT.SAV", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(pc::dos_read(f, back.data(), 4000), 4);
+  std::fclose(f);
+
+  // Buffered text and a low-level write keep their order.
+  f = pc::dos_fopen("MIXED.SAV", "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("AB", f);
+  EXPECT_EQ(pc::dos_write(f, "CD", 2), 2);
+  std::fputs("EF", f);
+  std::fclose(f);
+  EXPECT_EQ(bytes_of(c() / "KESTO/MIXED.SAV"), "ABCDEF");
+}
+
+struct OpenRefusal {
+  const char* path;
+  const char* mode;
+  int errno_wanted;
+};
+
+TEST_F(DosFiles, OpenRefusals) {
+  const OpenRefusal cases[] = {
+      {"\\MISSING.TXT", "r", ENOENT},  // reading a file that is not there
+      {"\\KESTO", "r", EACCES},        // a directory is no file to read
+      {"\\kesto", "w", EACCES},        // nor one to write
+      {"C:", "w", EACCES},             // the current directory itself
+      {"\\A.TXT", "rw", EINVAL},       // modes beyond r, w, a with t or b
+      {"\\A.TXT", "x", EINVAL},        // modes beyond r, w, a with t or b
+      {"\\A.TXT", "", EINVAL},         // an empty mode
+  };
+  for (const OpenRefusal& t : cases) {
+    SCOPED_TRACE(std::string(t.path) + " " + t.mode);
+    errno = 0;
+    EXPECT_EQ(pc::dos_fopen(t.path, t.mode), nullptr);
+    EXPECT_EQ(errno, t.errno_wanted);
+  }
+  EXPECT_FALSE(fs::exists(c() / "A.TXT"));
+}
+
+TEST_F(DosFiles, FcloseReportsAFailedHostWrite) {
+  // The host refuses to let the file grow past 16 bytes.
+  struct sigaction ignore {
+  }, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 16;
+  setrlimit(RLIMIT_FSIZE, &small);
+  std::FILE* f = pc::dos_fopen("\\KESTO.BAT", "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("echo off\ncls\necho Loading Corvana . . .\n", f);
+  int closed = std::fclose(f);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(closed, EOF);
+  EXPECT_LE(fs::file_size(c() / "KESTO.BAT"), 16u);
+}
+
+TEST_F(DosFiles, SymlinksOutOfTheDriveAreAbsent) {
+  TempDir outside;
+  put(outside.path() / "SECRET.TXT", "secret");
+  fs::create_directory_symlink(outside.path(), c() / "OUT");
+  fs::create_symlink(outside.path() / "SECRET.TXT", c() / "LEAK.TXT");
+  fs::create_directory_symlink(c() / "KESTO", c() / "IN");
+
+  EXPECT_EQ(read_all("\\OUT\\SECRET.TXT", "r"), "(no file)");
+  EXPECT_EQ(read_all("\\LEAK.TXT", "r"), "(no file)");
+  EXPECT_FALSE(create("\\LEAK.TXT", "overwritten"));
+  EXPECT_FALSE(create("\\OUT\\NEW.TXT"));
+  EXPECT_EQ(pc::dos_mkdir("\\OUT\\NEWDIR"), -1);
+  EXPECT_EQ(pc::dos_chdir("\\OUT"), -1);
+  EXPECT_EQ(entries(outside.path()), std::vector<std::string>{"SECRET.TXT"});
+  EXPECT_EQ(bytes_of(outside.path() / "SECRET.TXT"), "secret");
+
+  // A link that stays inside the drive is followed.
+  ASSERT_TRUE(create("\\IN\\VIA.TXT", "via"));
+  EXPECT_EQ(bytes_of(c() / "KESTO/VIA.TXT"), "via");
+  EXPECT_EQ(pc::dos_chdir("\\in"), 0);
+  EXPECT_EQ(machine->current_dirs['C' - 'A'], "\\IN");
+}
+
+uint64_t product(const pc::DiskFree& f) {
+  return uint64_t{f.sectors_per_cluster} * f.free_clusters * f.bytes_per_sector;
+}
+
+// Whether some a x b x c, each 1..65535, makes n: checked the slow way.
+bool representable(uint64_t n) {
+  for (uint64_t a = 1; a <= 65535; ++a) {
+    if (n % a) continue;
+    uint64_t m = n / a;
+    for (uint64_t b = std::max<uint64_t>(1, (m + 65534) / 65535); b <= 65535; ++b)
+      if (m % b == 0) return true;
+  }
+  return false;
+}
+
+struct FreeCase {
+  uint64_t bytes;
+  uint64_t reported;  // 0: the largest product below `bytes`
+};
+
+TEST(DiskFree, BytesAsDosReportsThem) {
+  constexpr uint64_t top = 65535ull * 65535 * 65535;
+  const FreeCase cases[] = {
+      {4000000, 4000000},        // the installer's need, exactly
+      {3999999, 3999999},        // an odd count just below the need
+      {2147450880, 2147450880},  // the largest count a real DOS drive gave
+      {4294967311, 0},           // a prime above 65535 squared: the next product below
+      {top, top},                // the largest the three words hold
+      {top + 1, top},            // above that: capped
+      {UINT64_MAX, top},         // far above: capped without overflow
+  };
+  for (const FreeCase& t : cases) {
+    SCOPED_TRACE(t.bytes);
+    pc::DiskFree f = pc::disk_free_from_bytes(t.bytes);
+    EXPECT_GE(f.sectors_per_cluster, 1);
+    EXPECT_GE(f.bytes_per_sector, 1);
+    EXPECT_EQ(f.total_clusters, 65535);
+    if (t.reported) {
+      EXPECT_EQ(product(f), t.reported);
+      continue;
+    }
+    EXPECT_LT(product(f), t.bytes);
+    for (uint64_t n = product(f) + 1; n < t.bytes; ++n) EXPECT_FALSE(representable(n)) << n;
+  }
+  EXPECT_EQ(product(pc::disk_free_from_bytes(0)), 0u);
+}
+
+TEST_F(DosFiles, HostFreeSpaceIsCappedAsDosCapsIt) {
+  pc::DiskFree f = pc::dos_disk_free(*machine->drive('C'));
+  EXPECT_EQ(f.sectors_per_cluster, 64);
+  EXPECT_EQ(f.bytes_per_sector, 512);
+  EXPECT_EQ(f.total_clusters, 65535);
+  uint64_t clusters = fs::space(c()).available / 32768;
+  if (clusters > 65535 + 64) {
+    EXPECT_EQ(f.free_clusters, 65535);
+  } else {
+    EXPECT_NEAR(f.free_clusters, static_cast<double>(clusters), 64);  // others write meanwhile
+  }
+}
+
+}  // namespace
+}  // namespace corvana::testing
