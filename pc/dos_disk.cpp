@@ -94,8 +94,10 @@ DiskFree disk_free_from_bytes(uint64_t bytes) {
   if (n > cap / 100 * 85) f = largest_product(n);
   for (; !f && n > 0; --n) f = split_three(n);
   if (!f) return DiskFree{1, 0, 512, static_cast<uint16_t>(most)};
-  return DiskFree{static_cast<uint16_t>((*f)[2]), static_cast<uint16_t>((*f)[1]),
-                  static_cast<uint16_t>((*f)[0]), static_cast<uint16_t>(most)};
+  // The largest factor counts clusters, as on a real drive.
+  std::sort(f->begin(), f->end());
+  return DiskFree{static_cast<uint16_t>((*f)[0]), static_cast<uint16_t>((*f)[2]),
+                  static_cast<uint16_t>((*f)[1]), static_cast<uint16_t>(most)};
 }
 
 DiskFree dos_disk_free(const Drive& drive) {
