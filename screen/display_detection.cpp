@@ -1,6 +1,8 @@
 #include <cstdio>
+#include <initializer_list>
 
 #include "console/console.h"
+#include "dialog/dialog.h"
 #include "pc/pc.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"
@@ -11,12 +13,55 @@ char settings_dir[30] = "C:\\";
 
 namespace {
 
-// Until the colour-word question can be shown in a dialog, a machine that
-// answers no BIOS query in a colour mode is taken for a colour display, and
-// the question stays unasked so that it is put once it can be.
-int16_t answer_without_question() { return 1; }
+// The dialogs take their labels and lines in fixed slots, filled from the
+// first; a text is cut to its slot and texts beyond the last slot are left out.
+template <std::size_t M, std::size_t N>
+void fill_slots(char (&slots)[M][N], std::initializer_list<const char*> texts) {
+  std::size_t i = 0;
+  for (const char* text : texts) {
+    if (i < M) std::snprintf(slots[i++], N, "%s", text);
+  }
+}
 
 }  // namespace
+
+int16_t ask_display_question() {
+  int16_t row = 0, col = 0;
+  vid_get_cursor(&row, &col);
+  const int16_t kind = get_cursor_kind();
+  vid_set_mode(3);
+  hide_cursor();
+
+  constexpr uint8_t dialog_attr = 0x70;
+  char labels[3][dialog_label_bytes];
+  char lines[7][dialog_line_bytes];
+  fill_slots(labels, {"Okay"});
+  fill_slots(lines, {" The following question will help determine the type",
+                     " of display and adapter card installed in your computer."});
+  button_dialog(9, 1, 2, labels, lines, 1, dialog_attr, 0, 0, "");
+
+  // Red, magenta, light green and yellow on black, on row 6 above the
+  // second dialog, whose top edge is row 8.
+  vid_set_cursor(6, 25);
+  vid_write_text_attr("CLOUD  ", 0x04);
+  vid_write_text_attr("JEWEL  ", 0x05);
+  vid_write_text_attr("PINA  ", 0x0A);
+  vid_write_text_attr("COLADA  ", 0x0E);
+
+  fill_slots(labels, {"Illegible", "Same", "Different"});
+  fill_slots(lines, {"Do the words above appear: ", "", "ILLEGIBLE, fuzzy or broken up ?",
+                     "SAME, in shades of the same color.", "DIFFERENT, in different colors ?", "",
+                     "For LCD monitors select ILLEGIBLE."});
+  // Esc is refused: one of the three must be chosen.
+  const int16_t answer = button_dialog(8, 3, 7, labels, lines, 1, dialog_attr, 0, 0, "");
+
+  vid_scroll_rect(6, 0, 6, 79, 0x07, 0, 0);
+  vid_set_cursor(row, col);
+  set_cursor_kind(kind);
+  if (answer == 3) return 1;  // different colours: a colour display
+  if (answer == 1) return 2;  // illegible: treated as monochrome
+  return 3;                   // shades of one colour
+}
 
 int16_t detect_display() {
   char name[80];
@@ -46,7 +91,8 @@ int16_t detect_display() {
       if (vid_get_mode() == 7) {
         found = probe_hercules();
       } else if (question_asked == 0) {
-        found = answer_without_question();
+        found = ask_display_question();
+        question_asked = 1;
       } else {
         found = display_type;
       }

@@ -19,4 +19,10 @@ int16_t close_screen();
 // when it cannot be written.
 int16_t detect_display();
 
+// Sets video mode 3, shows four words in four colours and asks in two
+// dialogs how they look: 1 different colours, 2 illegible, 3 shades of one
+// colour. Row 6 is blank again afterwards, and the cursor is back where it
+// was, with its former kind.
+int16_t ask_display_question();
+
 }  // namespace corvana
