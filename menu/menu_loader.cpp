@@ -72,10 +72,9 @@ void keep_line(char*& slot, const char* line, std::size_t length) {
 // Shows the pattern with the file name for %s in the "System Message" dialog.
 void tell(const char* pattern, const char* file_name) {
   static const char labels[1][dialog_label_bytes] = {"Okay"};
-  // Two slots' room: a message too long for one still reaches the dialog
-  // longer than a line may be, and the dialog refuses it as too wide.
-  char message[2][dialog_line_bytes] = {};
-  std::snprintf(message[0], sizeof message, pattern, file_name);
+  // A message longer than a dialog line is cut at the line's end.
+  char message[1][dialog_line_bytes];
+  std::snprintf(message[0], sizeof message[0], pattern, file_name);
   button_dialog(10, 1, 1, labels, message, 1, 0x30, 1, 1, "System Message");
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "dialog/dialog.h"
 #include "emulated.h"
 #include "library_reset.h"
 #include "screen/screen_setup.h"
@@ -603,20 +604,62 @@ TEST_F(Menus, AFileThatDoesNotOpenIsToldTwiceWithoutADialog) {
   EXPECT_EQ(get_menu(1)->strings[0], menu_empty_text);
 }
 
-TEST_F(Menus, AMessageTooWideForTheDialogIsRefusedAndTheLoadFails) {
-  start(1);
-  // DOS keeps eight characters of a name: the long one opens this file, and
-  // makes a message of 79 characters.
+TEST_F(Menus, AMessageLongerThanADialogLineIsCutThere) {
+  start(2);
+  // DOS keeps eight characters of a name: the long one opens this file.
   put_file("T\n1 0 0\n0 0 0\n0 0 0\n", "dddddddd.mnu");
   const std::string name = "C:\\" + std::string(56, 'D') + ".MNU";
-  ASSERT_EQ(std::strlen("Empty string in ") + name.size(), 79u);
-  vid_set_cursor(20, 0);
+  const std::string message = "Empty string in " + name;
+  ASSERT_EQ(message.size(), 79u);
   EXPECT_EQ(load_menu(name.c_str()), 0);
-  EXPECT_NE(row(20).find("Too many boxes, or text too long for this function to work."),
-            std::string::npos)
-      << row(20);
-  expect_box(0, "load menu from file");
-  EXPECT_EQ(messages_shown(), 1u) << "no dialog waited";
+  expect_dialog(0, message.substr(0, dialog_line_bytes - 1));
+  const pc::Snapshot& s = front->snapshots[0];
+  EXPECT_EQ(cells(s, 12, static_cast<int>((80.5 - 59) / 2.0) + 59, 1), " ") << "nothing past it";
+  expect_box(1, "load menu from file");
+}
+
+TEST_F(Menus, TheShippedFilesLoadOrAreRefusedAsTheTourSays) {
+  struct Case {
+    const char* file;
+    const char* message;  // null: a whole load
+  };
+  const Case cases[] = {
+      // The sample menu, with DOS line ends and words after its attributes.
+      {"accounts.mnu", nullptr},
+      // Each refused sample keeps failing the way the tour explains it.
+      {"nonumber.mnu", "Missing numitems, dispnum, width in C:\\NONUMBER.MNU"},
+      {"badattr.mnu", "Missing one of the attributes (hex) in C:\\BADATTR.MNU"},
+      {"shortitm.mnu", "Empty string in C:\\SHORTITM.MNU"},
+      {"fewflags.mnu", "Not enough avail flags for load in C:\\FEWFLAGS.MNU"},
+  };
+  start(2 * (static_cast<int>(std::size(cases)) - 1));
+  std::size_t shown = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::filesystem::copy_file(std::filesystem::path(CORVANA_MENUS) / c.file,
+                               drive_c.path() / c.file);
+    std::string name = c.file;
+    for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const int16_t n = load_menu(("C:\\" + name).c_str());
+    if (!c.message) {
+      ASSERT_EQ(n, 1);
+      const menu_record& m = *get_menu(n);
+      EXPECT_STREQ(m.strings[0], " Accounts ");
+      EXPECT_STREQ(m.strings[8], " Leave Corvana");
+      EXPECT_EQ(m.numitems, 8);
+      EXPECT_EQ(m.width, 26);
+      const int16_t flags[8] = {1, 1, 1, 1, 1, 0, 0, 1};
+      for (int i = 0; i < 8; ++i) EXPECT_EQ(m.avail[i], flags[i]) << i;
+      EXPECT_EQ(m.attributes[2], 0x17);
+    } else {
+      EXPECT_EQ(n, 0);
+      expect_dialog(shown, c.message);
+      expect_box(shown + 1, "load menu from file");
+      shown += 2;
+    }
+    release_all_menus();
+  }
+  EXPECT_EQ(messages_shown(), shown);
 }
 
 TEST_F(Menus, ReleasingEveryMenuGivesBackAllItsHeap) {

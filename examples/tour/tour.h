@@ -28,5 +28,6 @@ void write_at(int16_t row, int16_t col, uint8_t attr, const char* format, ...)
 // The chapters. Each returns false when the person ended the tour, having
 // closed every window it opened.
 bool windows_chapter();
+bool menus_chapter();
 
 }  // namespace corvana::tour

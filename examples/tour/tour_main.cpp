@@ -20,6 +20,7 @@ struct chapter {
 // function in its own file and one line here.
 const chapter chapters[] = {
     {"Windows: pop effects, frames, shadows, stack, pages", windows_chapter},
+    {"Menus: a menu file loaded and drawn, files refused", menus_chapter},
 };
 
 // What the tour is and how to move through it.
