@@ -137,6 +137,9 @@ constexpr int stack_full = first_sample + samples, overflow = stack_full + 1,
               stack_closed = overflow + 1, first_page = stack_closed + 1,
               page_fallback = first_page + 3, pages_closed = page_fallback + 1,
               save_file_step = pages_closed + 1, step_count = save_file_step + 1;
+// The menus chapter after them: the loaded menu, then five refused files, each
+// with its two messages (the file that does not open: two message boxes).
+constexpr int menu_steps = 1 + 5, menu_messages = 2 * 5;
 
 const char* const frame_names[4] = {"none", "single line", "double line", "'*'"};
 
@@ -168,7 +171,10 @@ TEST_F(Tour, WalksEveryStepAndGivesBackWhatEachWindowCovered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.empty() ? "no --heap" : "--heap 4500");
     TempDir folder;
-    TourRun run = run_tour(folder.path(), repeat("<snap><Space>", step_count + 5), c.options);
+    TourRun run = run_tour(
+        folder.path(),
+        repeat("<snap><Space>", step_count) + repeat("<Space>", menu_steps + menu_messages + 5),
+        c.options);
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(step_count)) << "one wait per step";
     for (const Screen& s : run.steps)
@@ -262,6 +268,39 @@ TEST_F(Tour, EscEndsTheTourFromAnyStepWithEveryWindowClosed) {
     for (int row = 0; row < 25; ++row)
       EXPECT_EQ(run.last.text(row), std::string(80, ' ')) << c.where;
   }
+}
+
+TEST_F(Tour, MenusChapterDrawsTheLoadedMenuAndShowsEachRefusal) {
+  const std::string refusals[] = {
+      "Missing numitems, dispnum, width in C:\\MENUS\\NONUMBER.MNU",
+      "Missing one of the attributes (hex) in C:\\MENUS\\BADATTR.MNU",
+      "Empty string in C:\\MENUS\\SHORTITM.MNU",
+      "Not enough avail flags for load in C:\\MENUS\\FEWFLAGS.MNU",
+  };
+  TourRun run = run_tour(drive.path(), repeat("<Space>", step_count) +
+                                           repeat("<snap><Space>", menu_steps + menu_messages));
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(menu_steps + menu_messages));
+  const Screen& menu = run.steps[0];
+  EXPECT_TRUE(contains(menu.text(3), " Accounts ")) << menu.text(3);
+  EXPECT_TRUE(contains(menu.text(4), "Open a ledger"));
+  EXPECT_TRUE(contains(menu.text(7), "attributes 1Fh 70h 17h"));
+  // The bar on the first item, an item not available in the third attribute.
+  EXPECT_EQ(menu.attrs[4].substr(2 * 5, 2), "70");
+  EXPECT_EQ(menu.attrs[9].substr(2 * 5, 2), "17");
+  for (int i = 0; i < 4; ++i) {
+    const Screen& dialog = run.steps[static_cast<std::size_t>(1 + 3 * i)];
+    EXPECT_TRUE(contains(dialog.text(10), " System Message "));
+    EXPECT_TRUE(contains(dialog.text(12), refusals[i])) << dialog.text(12);
+    EXPECT_TRUE(contains(run.steps[static_cast<std::size_t>(2 + 3 * i)].text(10),
+                         "Could not load menu from file"));
+  }
+  // The file that does not open: the store's message twice, no dialog.
+  for (int i = 13; i <= 14; ++i)
+    EXPECT_TRUE(
+        contains(run.steps[static_cast<std::size_t>(i)].text(10), "Could not load menu from file"));
+  EXPECT_TRUE(contains(run.steps[15].text(24), "MISSING.MNU refused"));
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(run.last.text(row), std::string(80, ' '));
 }
 
 TEST_F(Tour, PgDnSkipsTheRestOfAnEffect) {
