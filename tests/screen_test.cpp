@@ -1,18 +1,26 @@
 // Start-up and display detection as a machine meets them: the settings file
 // C:\attrib.dat before and after, the display type, the palette, the cursor.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "emulated.h"
 #include "library_reset.h"
 #include "menu/menu.h"
+#include "pc/key_notation.h"
 #include "pc/pc.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"
+
+extern char** environ;
 
 namespace corvana::testing {
 namespace {
@@ -86,10 +94,221 @@ TEST_F(Startup, PinnedSettingsFileIsNotRewritten) {
   EXPECT_EQ(settings(), "5 0 1\r\n") << "a rewrite would have dropped the line end";
 }
 
-TEST_F(Startup, ColourMachineWithoutBiosAnswerIsColourUntilAsked) {
-  ASSERT_EQ(start("cga", nullptr), 1);
-  EXPECT_EQ(display_type, 1);
-  EXPECT_EQ(settings(), "1 0 0") << "the question is still to be asked";
+// --- The colour-word question ----------------------------------------------
+
+// A machine whose BIOS answers no display query, in a colour text mode.
+class Question : public Startup {
+ protected:
+  // Runs open_screen with `notation` as the key script, the underline cursor
+  // at (3, 7) and an X on row 6; false when it wanted more keys.
+  bool ask(const std::string& notation) {
+    desc.adapter = *pc::adapter_by_name("cga");
+    std::string error;
+    auto keys = pc::parse_key_notation(notation, &error);
+    EXPECT_TRUE(keys) << error;
+    boot(keys.value_or(std::vector<pc::KeyEvent>{}));
+    reset_library();
+    vid_write_run(6, 40, 1, 'X', 0x1E);
+    vid_set_cursor(3, 7);
+    set_cursor_kind(1);
+    try {
+      EXPECT_EQ(open_screen(), 1);
+    } catch (const pc::KeysExhausted&) {
+      return false;
+    }
+    return true;
+  }
+  const pc::Snapshot& snap(std::size_t i) const { return front->snapshots.at(i); }
+  static std::string text_of(const pc::Snapshot& s, int r, int c, std::size_t len) {
+    std::string t;
+    for (std::size_t i = 0; i < len; ++i)
+      t += static_cast<char>(s.cells[(static_cast<std::size_t>(r) * 80 + c + i) * 2]);
+    return t;
+  }
+  static uint8_t attr_of(const pc::Snapshot& s, int r, int c) {
+    return s.cells[static_cast<std::size_t>((r * 80 + c) * 2 + 1)];
+  }
+};
+
+constexpr char words[] = "CLOUD  JEWEL  PINA  COLADA  ";
+
+TEST_F(Question, TheTwoDialogsAndTheWordsBetweenThem) {
+  ASSERT_TRUE(ask("<snap><Enter><snap><Enter>"));
+  ASSERT_EQ(front->snapshots.size(), 2u);
+  const pc::Snapshot& first = snap(0);
+  EXPECT_EQ(text_of(first, 10, 12, 52), " The following question will help determine the type");
+  EXPECT_EQ(text_of(first, 11, 12, 56), " of display and adapter card installed in your computer.");
+  EXPECT_EQ(text_of(first, 14, 59, 4), "Okay");
+  EXPECT_EQ(first.cells[(9 * 80 + 10) * 2], 218) << "a single-line frame from (9, 10)";
+  EXPECT_EQ(attr_of(first, 10, 12), 0x70);
+  EXPECT_EQ(attr_of(first, 17, 11), 0x07) << "kind 0 has no shadow";
+  EXPECT_EQ(text_of(first, 6, 0, 80), std::string(80, ' ')) << "mode 3 cleared the screen";
+  EXPECT_TRUE(first.hidden);
+
+  const pc::Snapshot& second = snap(1);
+  EXPECT_EQ(text_of(second, 6, 25, sizeof words - 1), words);
+  const uint8_t colours[] = {0x04, 0x05, 0x0A, 0x0E};
+  const int starts[] = {25, 32, 39, 45};
+  for (int w = 0; w < 4; ++w) EXPECT_EQ(attr_of(second, 6, starts[w]), colours[w]) << w;
+  EXPECT_EQ(attr_of(second, 6, 52), 0x0E) << "the last word's trailing blanks";
+  EXPECT_EQ(attr_of(second, 6, 53), 0x07);
+  EXPECT_EQ(second.cells[(8 * 80 + 16) * 2], 218) << "the second dialog's top edge is row 8";
+  const char* lines[] = {"Do the words above appear: ",       "",
+                         "ILLEGIBLE, fuzzy or broken up ?",   "SAME, in shades of the same color.",
+                         "DIFFERENT, in different colors ?",  "",
+                         "For LCD monitors select ILLEGIBLE."};
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(text_of(second, 9 + i, 23, std::strlen(lines[i])), lines[i]);
+  EXPECT_EQ(text_of(second, 18, 22, 9), "Illegible");
+  EXPECT_EQ(text_of(second, 18, 39, 4), "Same");
+  EXPECT_EQ(text_of(second, 18, 51, 9), "Different");
+  EXPECT_EQ(attr_of(second, 18, 21), 0x07) << "Illegible is highlighted first";
+  EXPECT_EQ(attr_of(second, 18, 39), 0x70);
+}
+
+TEST_F(Question, EachAnswerGivesItsTypePaletteAndSettings) {
+  struct Case {
+    const char* keys;
+    int16_t type;
+    const uint8_t* palette;
+    const char* settings;
+    std::size_t tones;
+  } cases[] = {
+      {"<Enter><Enter>", 2, mono_palette, "2 1 0", 0},             // Illegible, selected first
+      {"<Enter><Right><Enter>", 3, shade_palette, "3 1 0", 0},     // Same
+      {"<Enter>d<Enter>", 1, colour_palette, "1 1 0", 0},          // Different
+      {"<Esc><Esc><Left><Space>", 1, colour_palette, "1 1 0", 2},  // Esc only leaves the first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    fs::remove(settings_file());
+    ASSERT_TRUE(ask(c.keys));
+    EXPECT_EQ(front->keys_left(), 0u);
+    EXPECT_EQ(display_type, c.type);
+    EXPECT_EQ(std::memcmp(attr_palette, c.palette, sizeof attr_palette), 0);
+    EXPECT_EQ(settings(), c.settings);
+    EXPECT_EQ(machine->tones.size(), c.tones);
+    for (int col = 0; col < 80; ++col) {
+      ASSERT_EQ(ch(6, col), ' ') << col;
+      ASSERT_EQ(attr(6, col), 0x07) << col;
+    }
+    EXPECT_EQ(machine->cursor[0].row, 3);
+    EXPECT_EQ(machine->cursor[0].col, 8) << "one column on from the start-up blank";
+    EXPECT_EQ(get_cursor_kind(), 1);
+    EXPECT_EQ(machine->active_page, 0);
+    free_block(save_buffer, save_buffer_bytes);
+    save_buffer = nullptr;
+  }
+}
+
+TEST_F(Question, IsAskedOncePerSettingsFile) {
+  ASSERT_TRUE(ask("<Enter><Right><Enter>"));
+  free_block(save_buffer, save_buffer_bytes);
+  save_buffer = nullptr;
+  ASSERT_TRUE(ask("")) << "asked again";
+  EXPECT_EQ(display_type, 3);
+  EXPECT_EQ(settings(), "3 1 0");
+  EXPECT_EQ(ch(6, 40), 'X') << "the mode was not set again";
+}
+
+// The same machine through the installer program, headless.
+class QuestionInTheInstaller : public ::testing::Test {
+ protected:
+  // Runs corvana-install on drive C = `drive` with the CGA adapter; its exit
+  // status and the screens of its dump, the final one first.
+  struct Run {
+    int status = -1;
+    std::vector<std::vector<std::string>> screens, attrs;
+  };
+  Run run(const std::string& keys) {
+    fs::path dump = out.path() / "dump.json";
+    std::vector<std::string> args = {CORVANA_INSTALL_PROGRAM,
+                                     "--drive",
+                                     "C=" + drive.path().string(),
+                                     "--adapter",
+                                     "cga",
+                                     "--keys",
+                                     keys,
+                                     "--dump",
+                                     dump.string()};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Run r;
+    pid_t pid = 0;
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+    int spawned = posix_spawn(&pid, CORVANA_INSTALL_PROGRAM, &quiet, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) return r;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream in(dump);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string json = text.str();
+    for (std::size_t at = 0; (at = json.find("\"screen\": [", at)) != std::string::npos;) {
+      r.screens.push_back(strings(json, at));
+      at = json.find("\"attrs\": [", at);
+      if (at == std::string::npos) break;
+      r.attrs.push_back(strings(json, at));
+    }
+    return r;
+  }
+  // The 25 JSON strings of the array at `at`; at moves past them. Within a
+  // row the dump escapes only quotes and backslashes.
+  static std::vector<std::string> strings(const std::string& json, std::size_t& at) {
+    std::vector<std::string> rows;
+    at = json.find('[', at);
+    for (int i = 0; i < 25 && (at = json.find('"', at)) != std::string::npos; ++i) {
+      std::string s;
+      for (++at; at < json.size() && json[at] != '"'; ++at) {
+        if (json[at] == '\\') ++at;
+        s += json[at];
+      }
+      ++at;
+      rows.push_back(s);
+    }
+    return rows;
+  }
+  std::string settings() const {
+    std::ifstream in(drive.path() / "ATTRIB.DAT", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  TempDir drive, out;
+};
+
+TEST_F(QuestionInTheInstaller, AskedOnTheFirstRunOnly) {
+  Run first = run("<snap><Enter><snap><Right><Enter><snap>");
+  EXPECT_EQ(first.status, 3) << "the keys ran out at the drive prompt";
+  ASSERT_EQ(first.screens.size(), 4u);
+  EXPECT_NE(first.screens[1][10].find("The following question will help determine the type"),
+            std::string::npos);
+  EXPECT_EQ(first.screens[2][6], std::string(25, ' ') + words + std::string(27, ' '));
+  auto cells = [](const char* hex, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += hex;
+    return s;
+  };
+  EXPECT_EQ(first.attrs[2][6], cells("07", 25) + cells("04", 7) + cells("05", 7) + cells("0A", 6) +
+                                   cells("0E", 8) + cells("07", 27));
+  EXPECT_NE(first.screens[2][12].find("SAME, in shades of the same color."), std::string::npos);
+  EXPECT_EQ(first.screens[3][5].rfind("Which drive do you want Corvana on?", 0), 0u);
+  EXPECT_EQ(first.screens[3][6], std::string(80, ' '));
+  EXPECT_EQ(first.attrs[3][6], cells("07", 80));
+  EXPECT_EQ(settings(), "3 1 0");
+
+  Run second = run("<snap>");
+  EXPECT_EQ(second.status, 3);
+  ASSERT_EQ(second.screens.size(), 2u);
+  EXPECT_EQ(second.screens[1][5].rfind("Which drive do you want Corvana on?", 0), 0u)
+      << "the first wait is the drive prompt: no question";
+  EXPECT_EQ(second.screens[1][10], std::string(80, ' '));
+  EXPECT_EQ(settings(), "3 1 0");
 }
 
 TEST_F(Startup, BlankAtTheCursorAndTheCursorMovesOn) {
