@@ -1,0 +1,143 @@
+// Any bytes as C:\ATTRIB.DAT, on an adapter chosen by the first byte, with
+// Enter pressed whenever the question waits: start-up takes exactly the
+// display type the file and the adapter call for, the file is left alone when
+// it pins the type and otherwise holds the three numbers written back, the
+// drive holds nothing else, and a second start on the rewritten file agrees.
+#include <stdlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "console/console.h"
+#include "menu/menu.h"
+#include "pc/machine.h"
+#include "screen/screen_setup.h"
+#include "screen/screen_state.h"
+#include "window/window.h"
+
+namespace fs = std::filesystem;
+using namespace corvana;
+
+namespace {
+
+fs::path folder;
+
+// A person who presses Enter whenever the program waits for a key.
+class AnswersEveryDialog : public pc::FrontEnd {
+ public:
+  uint16_t wait_key(pc::Machine&) override { return 0x1C0D; }
+  void poll_keys(pc::Machine&) override {}
+  uint64_t now_us() override { return now_; }
+  void pass_time(uint64_t us) override { now_ += us; }
+
+ private:
+  uint64_t now_ = 0;
+};
+
+constexpr int16_t asks = -100;       // no BIOS query answers and the mode is not 7
+constexpr int16_t enter_answer = 2;  // Enter takes the selected button, "Illegible"
+
+struct AdapterCase {
+  const char* name;
+  int16_t found;  // what detection finds, or `asks`
+};
+const AdapterCase adapters[] = {
+    {"vga", 11},      {"vga-mono", 12}, {"mcga", 11},  {"cga", asks},   {"mda", 0},
+    {"hercules", 10}, {"ega64", 6},     {"ega256", 9}, {"ega-mono", 4}, {"ega-switch8", 5},
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The three numbers as a DOS program reads them in text mode: Ctrl-Z ends the
+// text, CR LF is one line end; a NUL stops the scan as any other non-number.
+struct Settings {
+  int type = 0, asked = 0, fixed = 0;
+};
+Settings read_settings(const std::string& bytes) {
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size() && bytes[i] != 0x1A && bytes[i] != 0; ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    text += bytes[i];
+  }
+  Settings s;
+  if (std::sscanf(text.c_str(), "%d %d %d", &s.type, &s.asked, &s.fixed) < 3) s = Settings{};
+  return s;
+}
+
+// One start-up on a fresh machine: the display type it chose.
+int16_t start(const pc::Adapter& adapter) {
+  pc::MachineDescription desc;
+  desc.drives = {pc::Drive{'C', folder, std::nullopt}};
+  desc.adapter = adapter;
+  AnswersEveryDialog front;
+  pc::Machine machine(desc, front);
+  pc::MachineScope scope(machine);
+  reset_console_state();
+  reset_screen_state();
+  clear_menus();
+  reset_window_state();
+  try {
+    if (!open_screen()) __builtin_trap();  // the heap is unbounded
+  } catch (const pc::ProgramExit&) {
+    __builtin_trap();  // the file is writable: start-up must not end the program
+  }
+  const int16_t type = display_type;
+  if (free_windows != window_stack_size) __builtin_trap();  // a dialog left its window open
+  close_screen();
+  save_buffer = nullptr;
+  if (machine.heap_in_use != 0) __builtin_trap();
+  return type;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static char temp[] = "/tmp/corvana-fuzz-settings-XXXXXX";
+  if (!mkdtemp(temp)) return 1;
+  folder = temp;
+  std::atexit([] { fs::remove_all(folder); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const AdapterCase& adapter = adapters[data[0] % std::size(adapters)];
+  const std::string bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  std::ofstream(folder / "ATTRIB.DAT", std::ios::binary) << bytes;
+
+  const Settings before = read_settings(bytes);
+  const int16_t type = start(*pc::adapter_by_name(adapter.name));
+  const std::string after = slurp(folder / "ATTRIB.DAT");
+  if (std::distance(fs::directory_iterator(folder), fs::directory_iterator()) != 1)
+    __builtin_trap();  // a file written beside the settings file
+
+  if (before.fixed != 0) {
+    if (type != static_cast<int16_t>(before.type)) __builtin_trap();
+    if (after != bytes) __builtin_trap();  // a pinned file is never rewritten
+    return 0;
+  }
+  int16_t want = adapter.found;
+  int asked = before.asked;
+  if (want == asks) {
+    want = asked == 0 ? enter_answer : static_cast<int16_t>(before.type);
+    if (asked == 0) asked = 1;
+  }
+  if (type != want) __builtin_trap();
+  std::ostringstream rewritten;
+  rewritten << type << ' ' << asked << " 0";
+  if (after != rewritten.str()) __builtin_trap();
+  if (start(*pc::adapter_by_name(adapter.name)) != type) __builtin_trap();  // the next start agrees
+  if (slurp(folder / "ATTRIB.DAT") != after) __builtin_trap();
+  return 0;
+}
