@@ -29,5 +29,6 @@ void write_at(int16_t row, int16_t col, uint8_t attr, const char* format, ...)
 // closed every window it opened.
 bool windows_chapter();
 bool menus_chapter();
+bool dialogs_chapter();
 
 }  // namespace corvana::tour

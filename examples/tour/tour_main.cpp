@@ -21,6 +21,7 @@ struct chapter {
 const chapter chapters[] = {
     {"Windows: pop effects, frames, shadows, stack, pages", windows_chapter},
     {"Menus: a menu file loaded and drawn, files refused", menus_chapter},
+    {"Dialogs: one to five buttons, window kinds, message boxes", dialogs_chapter},
 };
 
 // What the tour is and how to move through it.
