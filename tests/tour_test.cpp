@@ -140,6 +140,9 @@ constexpr int stack_full = first_sample + samples, overflow = stack_full + 1,
 // The menus chapter after them: the loaded menu, then five refused files, each
 // with its two messages (the file that does not open: two message boxes).
 constexpr int menu_steps = 1 + 5, menu_messages = 2 * 5;
+// The dialogs chapter last: five dialogs each with the step that shows its
+// result, the refused layout, and three message boxes each with its step.
+constexpr int dialog_steps = 5 * 2 + 1 + 3 * 2;
 
 const char* const frame_names[4] = {"none", "single line", "double line", "'*'"};
 
@@ -171,10 +174,10 @@ TEST_F(Tour, WalksEveryStepAndGivesBackWhatEachWindowCovered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.empty() ? "no --heap" : "--heap 4500");
     TempDir folder;
-    TourRun run = run_tour(
-        folder.path(),
-        repeat("<snap><Space>", step_count) + repeat("<Space>", menu_steps + menu_messages + 5),
-        c.options);
+    TourRun run = run_tour(folder.path(),
+                           repeat("<snap><Space>", step_count) +
+                               repeat("<Space>", menu_steps + menu_messages + dialog_steps + 5),
+                           c.options);
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(step_count)) << "one wait per step";
     for (const Screen& s : run.steps)
@@ -278,7 +281,8 @@ TEST_F(Tour, MenusChapterDrawsTheLoadedMenuAndShowsEachRefusal) {
       "Not enough avail flags for load in C:\\MENUS\\FEWFLAGS.MNU",
   };
   TourRun run = run_tour(drive.path(), repeat("<Space>", step_count) +
-                                           repeat("<snap><Space>", menu_steps + menu_messages));
+                                           repeat("<snap><Space>", menu_steps + menu_messages) +
+                                           repeat("<Space>", dialog_steps));
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(menu_steps + menu_messages));
   const Screen& menu = run.steps[0];
@@ -300,6 +304,52 @@ TEST_F(Tour, MenusChapterDrawsTheLoadedMenuAndShowsEachRefusal) {
     EXPECT_TRUE(
         contains(run.steps[static_cast<std::size_t>(i)].text(10), "Could not load menu from file"));
   EXPECT_TRUE(contains(run.steps[15].text(24), "MISSING.MNU refused"));
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(run.last.text(row), std::string(80, ' '));
+}
+
+TEST_F(Tour, DialogsChapterShowsEachDialogAndGivesTheBackgroundBack) {
+  const std::string keys = repeat("<Space>", step_count + menu_steps + menu_messages) +
+                           "<snap><Space><snap><Space>"        // one button, Space
+                           "<snap><Esc><snap><Space>"          // Esc allowed: 0
+                           "<snap><Esc><Space><snap><Space>"   // Esc refused, then Cancel
+                           "<snap><Left><Space><snap><Space>"  // Left from the first: the last
+                           "<snap><Space><snap><Space>"        // five buttons, Two first
+                           "<snap><Space>"                     // the refused layout
+                           "<snap>x<Space><snap><Space>"       // a dropped key, then Space
+                           "<snap><Space><snap><Space><snap><Space><snap><Space>";
+  TourRun run = run_tour(drive.path(), keys);
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(dialog_steps));
+  auto shown = [&](int step) {
+    std::string text;
+    for (int row = 0; row < 24; ++row) text += run.steps[static_cast<std::size_t>(step)].text(row);
+    return text;
+  };
+  const char* const dialogs[5][2] = {{"Okay", "returned 1 (Okay)"},
+                                     {"Yes", "returned 0 (Esc)"},
+                                     {"Cancel", "returned 3 (Cancel)"},
+                                     {"Grey", "returned 4 (Grey)"},
+                                     {"Five", "returned 2 (Two)"}};
+  const int background = 1;  // the first result step
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_TRUE(contains(shown(2 * i), std::string("\u2502  ") + dialogs[i][0] + "  \u2502"))
+        << "dialog " << i << " with its button";
+    EXPECT_TRUE(contains(run.steps[static_cast<std::size_t>(2 * i + 1)].text(24), dialogs[i][1]))
+        << run.steps[static_cast<std::size_t>(2 * i + 1)].text(24);
+    EXPECT_EQ(shown(2 * i + 1), shown(background)) << "the dialog gave back what it covered";
+  }
+  EXPECT_EQ(shown(background).rfind("\u2591\u2591\u2591\u2591\u2592", 0), 0u)
+      << "the tour's background";
+  const Screen& wide = run.steps[10];
+  EXPECT_TRUE(
+      contains(wide.text(11), "Too many boxes, or text too long for this function to work."));
+  EXPECT_TRUE(contains(wide.text(24), "returned -1, no window opened"));
+  const char* const boxes[3] = {"  Wrong format  ", "  Invalid Date  ",
+                                "  Could not load menu from file  "};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(contains(shown(11 + 2 * i), boxes[i])) << i;
+    EXPECT_EQ(shown(12 + 2 * i), shown(background)) << "the box gave back what it covered";
+  }
   for (int row = 0; row < 25; ++row) EXPECT_EQ(run.last.text(row), std::string(80, ' '));
 }
 
