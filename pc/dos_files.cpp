@@ -157,6 +157,11 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
   return f;
 }
 
+void close_dos_streams() {
+  // Each fclose takes its stream out of the list.
+  while (!open_streams().empty()) std::fclose(open_streams().begin()->first);
+}
+
 int dos_mkdir(const char* path) {
   std::optional<ResolvedPath> resolved = resolve_dos_path(path);
   if (!resolved) return -1;

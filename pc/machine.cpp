@@ -16,7 +16,9 @@ Machine::Machine(MachineDescription desc, FrontEnd& front) : desc_(std::move(des
   int10(r);
 }
 
-Machine::~Machine() = default;
+// DOS closes a program's files when it ends, also when the program never
+// reached its own exit (a key script that ran out, a lost terminal).
+Machine::~Machine() { close_dos_streams(); }
 
 namespace {
 // Offset of a cell of the displayed page, or -1 when it lies off the screen.

@@ -148,6 +148,9 @@ class Machine {
   int pending_scan_ = -1;  // DOS 08h: scan code of an extended key, next call
 };
 
+// Closes every stream dos_fopen opened that is still open.
+void close_dos_streams();
+
 // The machine that pc.h's services act on. Exactly one is current at a time.
 Machine& machine();
 bool has_machine();

@@ -243,6 +243,17 @@ TEST_F(DosFiles, TextModeWritesCrLf) {
   EXPECT_EQ(bytes_of(c() / "BIN.DAT"), "a\nb\r\n\x1a");
 }
 
+// A program that ends without closing a file (its key script ran out while
+// the launcher was open) leaves the file whole, as DOS closes it.
+TEST_F(DosFiles, TheMachineGoingClosesTheFilesLeftOpen) {
+  std::FILE* f = pc::dos_fopen("\\KESTO.BAT", "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("echo off\n", f);  // still in the stream's buffer
+  scope.reset();
+  machine.reset();
+  EXPECT_EQ(bytes_of(c() / "KESTO.BAT"), "echo off\r\n");
+}
+
 TEST_F(DosFiles, TextModeReadsCrLfAndStopsAtCtrlZ) {
   put(c() / "MENU.TXT",
       "Title\r\nlone\rcr\r\n\r\nlast\x1a"
