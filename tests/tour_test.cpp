@@ -140,7 +140,7 @@ constexpr int stack_full = first_sample + samples, overflow = stack_full + 1,
 // The menus chapter after them: the loaded menu, then five refused files, each
 // with its two messages (the file that does not open: two message boxes).
 constexpr int menu_steps = 1 + 5, menu_messages = 2 * 5;
-// The dialogs chapter last: five dialogs each with the step that shows its
+// The dialogs chapter next: five dialogs each with the step that shows its
 // result, the refused layout, and three message boxes each with its step.
 constexpr int dialog_steps = 5 * 2 + 1 + 3 * 2;
 
@@ -174,10 +174,8 @@ TEST_F(Tour, WalksEveryStepAndGivesBackWhatEachWindowCovered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.empty() ? "no --heap" : "--heap 4500");
     TempDir folder;
-    TourRun run = run_tour(folder.path(),
-                           repeat("<snap><Space>", step_count) +
-                               repeat("<Space>", menu_steps + menu_messages + dialog_steps + 5),
-                           c.options);
+    // Esc on the next chapter's first step ends the walk, whatever chapters follow.
+    TourRun run = run_tour(folder.path(), repeat("<snap><Space>", step_count) + "<Esc>", c.options);
     EXPECT_EQ(run.status, 0);
     ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(step_count)) << "one wait per step";
     for (const Screen& s : run.steps)
@@ -281,8 +279,8 @@ TEST_F(Tour, MenusChapterDrawsTheLoadedMenuAndShowsEachRefusal) {
       "Not enough avail flags for load in C:\\MENUS\\FEWFLAGS.MNU",
   };
   TourRun run = run_tour(drive.path(), repeat("<Space>", step_count) +
-                                           repeat("<snap><Space>", menu_steps + menu_messages) +
-                                           repeat("<Space>", dialog_steps));
+                                           repeat("<snap><Space>", menu_steps + menu_messages - 1) +
+                                           "<snap><Esc>");
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(menu_steps + menu_messages));
   const Screen& menu = run.steps[0];
@@ -308,15 +306,16 @@ TEST_F(Tour, MenusChapterDrawsTheLoadedMenuAndShowsEachRefusal) {
 }
 
 TEST_F(Tour, DialogsChapterShowsEachDialogAndGivesTheBackgroundBack) {
-  const std::string keys = repeat("<Space>", step_count + menu_steps + menu_messages) +
-                           "<snap><Space><snap><Space>"        // one button, Space
-                           "<snap><Esc><snap><Space>"          // Esc allowed: 0
-                           "<snap><Esc><Space><snap><Space>"   // Esc refused, then Cancel
-                           "<snap><Left><Space><snap><Space>"  // Left from the first: the last
-                           "<snap><Space><snap><Space>"        // five buttons, Two first
-                           "<snap><Space>"                     // the refused layout
-                           "<snap>x<Space><snap><Space>"       // a dropped key, then Space
-                           "<snap><Space><snap><Space><snap><Space><snap><Space>";
+  const std::string keys =
+      repeat("<Space>", step_count + menu_steps + menu_messages) +
+      "<snap><Space><snap><Space>"                           // one button, Space
+      "<snap><Esc><snap><Space>"                             // Esc allowed: 0
+      "<snap><Esc><Space><snap><Space>"                      // Esc refused, then Cancel
+      "<snap><Left><Space><snap><Space>"                     // Left from the first: the last
+      "<snap><Space><snap><Space>"                           // five buttons, Two first
+      "<snap><Space>"                                        // the refused layout
+      "<snap>x<Space><snap><Space>"                          // a dropped key, then Space
+      "<snap><Space><snap><Space><snap><Space><snap><Esc>";  // Esc ends the tour
   TourRun run = run_tour(drive.path(), keys);
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(dialog_steps));
