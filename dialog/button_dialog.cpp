@@ -30,7 +30,9 @@ void copy_slot(const char (&slot)[N], char (&out)[N]) {
 }
 
 bool is_letter(uint8_t key) { return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'); }
-uint8_t upper(uint8_t key) { return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key; }
+uint8_t upper(uint8_t key) {
+  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - ('a' - 'A')) : key;
+}
 
 struct window_kind {
   int16_t frame_style, shadow;
@@ -50,7 +52,6 @@ window_kind kind_of(int16_t kind) {
 
 // The columns of the dialog, worked out as the layout rules give them.
 struct layout {
-  int count = 0;
   int width[dialog_max_buttons] = {};  // a button's box: the label and two cells each side
   int box[dialog_max_buttons] = {};    // the first inner column of each box
   int gap = 0, x0 = 0, left = 0, inner = 0, right = 0;
@@ -60,7 +61,6 @@ struct layout {
 
 layout lay_out(int count, const char (*label)[dialog_label_bytes], int maxlen) {
   layout l;
-  l.count = count;
   int sum = 0;
   for (int i = 0; i < count; ++i) {
     l.width[i] = static_cast<int>(std::strlen(label[i])) + 4;
