@@ -38,6 +38,7 @@ void print_usage(const ProgramInfo& info) {
       "  --keys TEXT                 run headless, typing TEXT\n"
       "  --keys-file FILE            run headless, typing the bytes of FILE\n"
       "  --screen FILE               write the last screen as text\n"
+      "  --screen-html FILE          write the last screen as an HTML page\n"
       "  --dump FILE                 write the last screen, cursor, tones and snapshots\n"
       "                              as JSON\n"
       "  --help                      show this help\n"
@@ -125,6 +126,8 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
   if (terminal) terminal->finish(machine);
 
   if (!options->screen_file.empty()) write_out(info, options->screen_file, screen_text(machine));
+  if (!options->screen_html_file.empty())
+    write_out(info, options->screen_html_file, screen_html(machine, info.name));
   if (!options->dump_file.empty()) {
     static const std::vector<Snapshot> none;
     write_out(info, options->dump_file,

@@ -4,9 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <cstdio>
 #include <limits>
 #include <string_view>
 
@@ -86,18 +84,24 @@ std::optional<std::pair<char, std::string>> parse_cwd(std::string_view arg, std:
 }
 
 // The file's bytes ("-": standard input); null with errno set when unreadable.
+// Plain stdio: the stream library would otherwise set itself up in every run
+// for this one read.
 std::optional<std::string> read_bytes(const std::string& file) {
-  if (file == "-") return std::string(std::istreambuf_iterator<char>(std::cin), {});
+  const bool from_stdin = file == "-";
   std::error_code ec;
-  if (fs::is_directory(file, ec)) {
+  if (!from_stdin && fs::is_directory(file, ec)) {
     errno = EISDIR;
     return std::nullopt;
   }
   errno = 0;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) return std::nullopt;
+  std::FILE* f = from_stdin ? stdin : std::fopen(file.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::string bytes;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  const bool failed = std::ferror(f) != 0;
+  if (!from_stdin) std::fclose(f);
+  if (failed) return std::nullopt;
   return bytes;
 }
 
@@ -118,8 +122,8 @@ std::optional<fs::path> default_drive_folder() {
 }
 
 constexpr std::string_view valued_options[] = {
-    "--drive",      "--cwd",  "--adapter",   "--dos",    "--memory", "--heap",
-    "--video-pace", "--keys", "--keys-file", "--screen", "--dump",
+    "--drive",      "--cwd",  "--adapter",   "--dos",    "--memory",      "--heap",
+    "--video-pace", "--keys", "--keys-file", "--screen", "--screen-html", "--dump",
 };
 
 }  // namespace
@@ -202,7 +206,10 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
       o.headless = true;
     } else {
       if (value.empty()) return bad("needs a file name");
-      (name == "--screen" ? o.screen_file : o.dump_file) = value;
+      std::string& file = name == "--screen" ? o.screen_file
+                          : name == "--dump" ? o.dump_file
+                                             : o.screen_html_file;
+      file = value;
     }
   }
 

@@ -18,9 +18,10 @@ inline constexpr uint32_t default_video_pace_us = 400;
 
 struct HostOptions {
   MachineDescription machine;
-  bool headless = false;               // --keys or --keys-file was given
-  std::vector<KeyEvent> keys;          // the script of a headless run
-  std::string screen_file, dump_file;  // empty: not written; "-": standard output
+  bool headless = false;       // --keys or --keys-file was given
+  std::vector<KeyEvent> keys;  // the script of a headless run
+  // Reports; empty: not written; "-": standard output.
+  std::string screen_file, screen_html_file, dump_file;
   bool help = false, version = false;
 };
 

@@ -1,8 +1,10 @@
-// What a run leaves behind for --screen and --dump: the screen as text, and
-// the whole visible state of the machine as JSON.
+// What a run leaves behind for --screen, --screen-html and --dump: the screen
+// as text, the screen as a web page, and the whole visible state of the
+// machine as JSON.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/headless_front_end.h"
@@ -12,6 +14,11 @@ namespace corvana::pc {
 
 // The displayed page: 25 lines of 80 characters, UTF-8, each ending in \n.
 std::string screen_text(const Machine& m);
+
+// The displayed page as one self-contained HTML page titled `title`: 25 rows
+// of 80 cells in the PC's colours (in mode 7 as a monochrome monitor shows
+// them), blinking cells blinking, and the cursor unless it is hidden.
+std::string screen_html(const Machine& m, std::string_view title);
 
 // A JSON object: screen, attrs, cursor, page, mode, tones, snapshots, status.
 std::string dump_json(const Machine& m, const std::vector<Snapshot>& snapshots, int status);

@@ -135,6 +135,105 @@ class JsonReader {
   std::size_t i_ = 0;
 };
 
+// --- A reader for the HTML page of the screen -------------------------------
+
+// Whether every element opened is closed in order (void elements aside).
+bool tags_balanced(std::string_view html) {
+  std::vector<std::string> open;
+  for (std::size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at)) {
+    std::size_t end = html.find('>', at);
+    if (end == std::string_view::npos) return false;
+    std::string_view tag = html.substr(at + 1, end - at - 1);
+    at = end;
+    if (tag.starts_with('!')) continue;
+    bool closing = tag.starts_with('/');
+    std::string name(tag.substr(closing, tag.find_first_of(" />", closing) - closing));
+    if (name == "meta") continue;
+    if (!closing) {
+      open.push_back(name);
+    } else if (open.empty() || open.back() != name) {
+      return false;
+    } else {
+      open.pop_back();
+    }
+  }
+  return open.empty();
+}
+
+// The inner HTML of each <div class="row">.
+std::vector<std::string> html_rows(const std::string& html) {
+  const std::string open = "<div class=\"row\">";
+  std::vector<std::string> rows;
+  for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at)) {
+    at += open.size();
+    rows.push_back(html.substr(at, html.find("</div>", at) - at));
+  }
+  return rows;
+}
+
+// The spans of a row: each one's class and its text, unescaped.
+std::vector<std::pair<std::string, std::string>> html_spans(const std::string& row) {
+  std::vector<std::pair<std::string, std::string>> spans;
+  const std::string open = "<span class=\"";
+  for (std::size_t at = row.find(open); at != std::string::npos; at = row.find(open, at)) {
+    at += open.size();
+    std::size_t quote = row.find('"', at), text = row.find('>', at) + 1;
+    std::string escaped = row.substr(text, row.find("</span>", text) - text), plain;
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+      std::size_t semi = escaped[i] == '&' ? escaped.find(';', i) : std::string::npos;
+      if (semi == std::string::npos) {
+        plain += escaped[i];
+        continue;
+      }
+      static const std::map<std::string, char> entities{
+          {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"#39", '\''}};
+      plain += entities.at(escaped.substr(i + 1, semi - i - 1));
+      i = semi;
+    }
+    spans.emplace_back(row.substr(at, quote - at), plain);
+  }
+  return spans;
+}
+
+std::size_t code_points(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+// A row's text, as the screen shows it.
+std::string html_text(const std::string& row) {
+  std::string text;
+  for (const auto& span : html_spans(row)) text += span.second;
+  return text;
+}
+
+// The class of the span that holds a row's cell.
+std::string class_at(const std::string& row, int col) {
+  std::size_t cells = 0;
+  for (const auto& [cls, text] : html_spans(row)) {
+    cells += code_points(text);
+    if (cells > static_cast<std::size_t>(col)) return cls;
+  }
+  return "";
+}
+
+// The declarations of a CSS rule of the page's style sheet.
+std::string css_rule(const std::string& html, const std::string& selector) {
+  std::size_t at = html.find("\n" + selector + "{");
+  if (at == std::string::npos) return "";
+  at += selector.size() + 2;
+  return html.substr(at, html.find('}', at) - at);
+}
+
+// One declaration's value ("color", "background") in a rule.
+std::string css_value(const std::string& rule, const std::string& property) {
+  std::size_t at = (";" + rule).find(";" + property + ":");
+  if (at == std::string::npos) return "";
+  at += property.size() + 1;
+  return rule.substr(at, rule.find(';', at) - at);
+}
+
 // --- Helpers -----------------------------------------------------------------
 
 std::string read_file(const fs::path& p) {
@@ -452,10 +551,11 @@ TEST_F(MachineOptions, EachOptionInBothSpellings) {
       // an empty script still runs headless
       {{"--keys="}, [](const pc::HostOptions& o) { EXPECT_TRUE(o.headless); }},
       // report files, `-` kept as standard output
-      {{"--screen", "-", "--dump=out.json"},
+      {{"--screen", "-", "--dump=out.json", "--screen-html", "page.html"},
        [](const pc::HostOptions& o) {
          EXPECT_EQ(o.screen_file, "-");
          EXPECT_EQ(o.dump_file, "out.json");
+         EXPECT_EQ(o.screen_html_file, "page.html");
        }},
       // help and version
       {{"--help", "--version"}, [](const pc::HostOptions& o) { EXPECT_TRUE(o.help && o.version); }},
@@ -484,6 +584,7 @@ TEST_F(MachineOptions, RefusalsNameTheFaultAndWriteNothing) {
       {{"install"}, "install"},                           // a word that is no option
       {{"--drive"}, "--drive"},                           // a missing value
       {{"--dump"}, "--dump"},                             // a missing file name
+      {{"--screen-html="}, "--screen-html"},              // an empty file name
       {{"--help=yes"}, "--help"},                         // a flag given a value
       {{"--keys", "a<Nope>"}, "<Nope>"},                  // a `<` of no known name
       {{"--adapter=hgc9"}, "hgc9"},                       // an unknown adapter
@@ -594,6 +695,165 @@ TEST_F(RunReport, DumpHoldsScreenAttributesCursorTonesSnapshotsAndStatus) {
   EXPECT_EQ(dump["status"].n, 253);
 }
 
+TEST_F(RunReport, ScreenHtmlIsOnePageOfTwentyFiveRowsHoldingEveryGlyph) {
+  boot();
+  bios_clear();
+  // All 256 characters, 64 a row, in rows 2 to 5.
+  for (int c = 0; c < 256; ++c)
+    bios_print(2 + c / 64, c % 64, std::string(1, static_cast<char>(c)), 0x07);
+  std::string html = pc::screen_html(*machine, "Tom & <Jerry>");
+  EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n"));
+  EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
+  EXPECT_NE(html.find("<title>Tom &amp; &lt;Jerry&gt;</title>"), std::string::npos);
+  EXPECT_TRUE(tags_balanced(html));
+  // Self-contained: nothing is fetched.
+  for (const char* outside : {"<link", "<script", "<img", "src=", "url(", "@import"})
+    EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+
+  std::vector<std::string> rows = html_rows(html);
+  ASSERT_EQ(rows.size(), 25u);
+  for (int r = 0; r < 25; ++r) {
+    std::string text = html_text(rows[static_cast<std::size_t>(r)]);
+    EXPECT_EQ(code_points(text), 80u) << r;
+    std::string expected(80, ' ');
+    if (r >= 2 && r <= 5) {
+      expected.clear();
+      for (int c = (r - 2) * 64; c < (r - 1) * 64; ++c) {
+        const char* g = pc::cp437_utf8(static_cast<uint8_t>(c));
+        expected += c == 0 ? " " : g;  // character 0 shows as a blank
+      }
+      expected += std::string(16, ' ');
+    }
+    EXPECT_EQ(text, expected) << r;
+  }
+}
+
+TEST_F(RunReport, ScreenHtmlColoursEachRunOfOneAttributeInOneSpan) {
+  struct Case {
+    uint8_t attr;
+    std::string_view colour, background;
+    bool blinks;
+  };
+  const Case cases[] = {
+      {0x1E, "#FFFF55", "#0000AA", false},  // foreground low nibble, background bits 4..6
+      {0x06, "#AA5500", "#000000", false},  // brown, not dark yellow
+      {0x78, "#555555", "#AAAAAA", false},  // bright black is dark grey
+      {0xCF, "#FFFFFF", "#AA0000", true},   // bit 7 blinks; it does not brighten the background
+      {0x4C, "#FF5555", "#AA0000", false},  // a colour on a darker version of itself
+  };
+  boot();
+  bios_clear();
+  int r = 1;
+  for (const Case& c : cases) bios_print(r++, 30, "<b&>", c.attr);
+  pc::Regs cursor;
+  cursor.ah(0x02);
+  cursor.bh(0);
+  cursor.dx = 0x1800;  // out of the rows looked at
+  pc::int10(cursor);
+  std::string html = pc::screen_html(*machine, "t");
+  std::vector<std::string> rows = html_rows(html);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(html_spans(rows[0]).size(), 1u);  // a blank row is one run
+  r = 1;
+  for (const Case& c : cases) {
+    const std::string& row = rows[static_cast<std::size_t>(r++)];
+    char cls[4];
+    std::snprintf(cls, sizeof cls, "a%02X", c.attr);
+    // blank, the word, blank: the word's four cells are one span
+    auto spans = html_spans(row);
+    ASSERT_EQ(spans.size(), 3u) << cls;
+    EXPECT_EQ(spans[1], (std::pair<std::string, std::string>{cls, "<b&>"}));
+    EXPECT_EQ(class_at(row, 29), "a07") << cls;
+    std::string rule = css_rule(html, std::string(".") + cls);
+    EXPECT_EQ(css_value(rule, "color"), c.colour) << cls;
+    EXPECT_EQ(css_value(rule, "background"), c.background) << cls;
+    EXPECT_EQ(css_value(rule, "animation").starts_with("blink "), c.blinks) << cls;
+  }
+  EXPECT_NE(html.find("@keyframes blink{"), std::string::npos);
+}
+
+TEST_F(RunReport, ScreenHtmlOnAMonochromeMonitorHasItsFiveLooks) {
+  boot();
+  pc::Regs r;
+  r.ax = 0x0007;
+  pc::int10(r);
+  const uint8_t attrs[] = {0x07, 0x0F, 0x01, 0x09, 0x70, 0x00, 0x87, 0x1E};
+  for (std::size_t i = 0; i < std::size(attrs); ++i)
+    bios_print(static_cast<int>(i), 0, "Mono", attrs[i]);
+  std::string html = pc::screen_html(*machine, "t");
+  auto look = [&](uint8_t a) {
+    char cls[5];
+    std::snprintf(cls, sizeof cls, ".a%02X", a);
+    return css_rule(html, cls);
+  };
+  const std::string normal = look(0x07), fg = css_value(normal, "color"),
+                    bg = css_value(normal, "background");
+  EXPECT_NE(fg, bg);
+  // bright: only the glow changes
+  EXPECT_NE(css_value(look(0x0F), "color"), fg);
+  EXPECT_EQ(css_value(look(0x0F), "background"), bg);
+  // underline, plain and bright
+  EXPECT_EQ(look(0x01), normal + ";text-decoration:underline");
+  EXPECT_EQ(look(0x09), look(0x0F) + ";text-decoration:underline");
+  // reverse
+  EXPECT_EQ(css_value(look(0x70), "color"), bg);
+  EXPECT_EQ(css_value(look(0x70), "background"), fg);
+  // invisible, however it blinks
+  EXPECT_EQ(css_value(look(0x00), "color"), bg);
+  EXPECT_EQ(css_value(look(0x00), "background"), bg);
+  EXPECT_TRUE(css_value(look(0x87), "animation").starts_with("blink "));
+  // a colour attribute is a bright normal cell: the monitor has no colours
+  EXPECT_EQ(look(0x1E), look(0x0F));
+  EXPECT_EQ(html.find("#0000AA"), std::string::npos);
+}
+
+TEST_F(RunReport, ScreenHtmlDrawsTheCursorOverItsCellUnlessHidden) {
+  struct Case {
+    uint8_t mode, start, end;
+    std::string_view top, height;  // empty: no cursor
+  };
+  const Case cases[] = {
+      {3, 6, 7, "75.00%", "25.00%"},    // the colour underline: the last two of 8 lines
+      {3, 0, 7, "0.00%", "100.00%"},    // a full block
+      {7, 12, 13, "85.71%", "14.29%"},  // the monochrome underline: of 14 lines
+      {3, 0x26, 7, "", ""},             // bit 5 hides it
+      {3, 7, 6, "", ""},                // ends above its start: the adapter shows none
+      {7, 14, 15, "", ""},              // starts below the cell
+  };
+  for (const Case& c : cases) {
+    boot();
+    pc::Regs r;
+    r.ax = c.mode;
+    pc::int10(r);
+    bios_print(5, 0, "cursor here", 0x07);
+    r.ah(0x02);
+    r.bh(0);
+    r.dx = 0x0503;  // row 5, column 3: the "s"
+    pc::int10(r);
+    r.ah(0x01);
+    r.ch(c.start);
+    r.cl(c.end);
+    pc::int10(r);
+    std::string html = pc::screen_html(*machine, "t");
+    EXPECT_TRUE(tags_balanced(html));
+    std::vector<std::string> rows = html_rows(html);
+    ASSERT_EQ(rows.size(), 25u);
+    std::string rule = css_rule(html, ".cursor::after");
+    const std::string label = std::to_string(c.start) + "-" + std::to_string(c.end);
+    if (c.top.empty()) {
+      EXPECT_EQ(html.find("cursor\""), std::string::npos) << label;
+      EXPECT_EQ(rule, "") << label;
+      continue;
+    }
+    EXPECT_EQ(class_at(rows[5], 3), "a07 cursor") << label;
+    EXPECT_EQ(class_at(rows[5], 2), "a07") << label;
+    EXPECT_EQ(class_at(rows[5], 4), "a07") << label;
+    EXPECT_EQ(html_spans(rows[5]).size(), 3u) << label;  // before, the cursor's cell, after
+    EXPECT_EQ(css_value(rule, "top"), c.top) << label;
+    EXPECT_EQ(css_value(rule, "height"), c.height) << label;
+  }
+}
+
 // --- The host entry point ----------------------------------------------------
 
 // A program that shows the keys typed at it: Enter ends it with exit code
@@ -658,6 +918,26 @@ TEST_F(HostMain, WritesScreenAndDumpWithSnapshots) {
   EXPECT_EQ(d["snapshots"][0]["screen"][0].s.substr(0, 10), "Type: ab  ");
 }
 
+TEST_F(HostMain, WritesTheScreenAsHtmlWhenTheRunEnds) {
+  fs::path page = out.path() / "screen.html";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"--keys=a<snap>b", "--screen-html", page.string()}), 3);
+  ::testing::internal::GetCapturedStderr();
+  std::string html = read_file(page);
+  EXPECT_NE(html.find("<title>corvana-install</title>"), std::string::npos);
+  std::vector<std::string> rows = html_rows(html);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(html_text(rows[0]), "Type: ab" + std::string(72, ' '));
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(run({"--keys", "x<Enter>", "--screen-html", "-"}), 253);
+  html = ::testing::internal::GetCapturedStdout();
+  rows = html_rows(html);
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(html_text(rows[0]).substr(0, 8), "Type: x ");
+  EXPECT_TRUE(html.ends_with("</html>\n"));
+}
+
 TEST_F(HostMain, ScreenToStandardOutput) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(run({"--keys", "x<Enter>", "--screen", "-"}), 253);
@@ -697,9 +977,10 @@ TEST_F(HostMain, HelpListsEveryOptionAndTheExitStatuses) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(run({"--help"}), 0);
   std::string help = ::testing::internal::GetCapturedStdout();
-  for (const char* word : {"--drive", "--cwd", "--adapter", "--dos", "--memory", "--heap",
-                           "--video-pace", "--keys ", "--keys-file", "--screen", "--dump", "--help",
-                           "--version", "<Enter>", "<ahead>", "<snap>", "Types keys.", "130"}) {
+  for (const char* word :
+       {"--drive", "--cwd", "--adapter", "--dos", "--memory", "--heap", "--video-pace", "--keys ",
+        "--keys-file", "--screen", "--screen-html", "--dump", "--help", "--version", "<Enter>",
+        "<ahead>", "<snap>", "Types keys.", "130"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   ::testing::internal::CaptureStdout();
