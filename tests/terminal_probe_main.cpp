@@ -1,10 +1,13 @@
 // A small program for the terminal test: text in a few attributes, then each
 // BIOS key word it reads shown in hex on row 2, until Esc comes twice in a
-// row; b sounds two tones, i and u set a block or an underline cursor. Options: --mono (video mode
-// 7), --pid FILE (writes its process id).
+// row; b sounds two tones, i and u set a block or an underline cursor, h hides
+// it, S crashes with SIGSEGV and A aborts. Options: --mono (video mode 7), --pid
+// FILE (writes its process id).
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -78,13 +81,16 @@ int main(int argc, char** argv) {
           pc::outp(0x61, 0x00);
         }
       }
-      if (r.ax == 0x1769 || r.ax == 0x1675) {
-        // i: a block cursor, as for insert mode; u: the underline again.
+      if (r.ax == 0x1769 || r.ax == 0x1675 || r.ax == 0x2368) {
+        // i: a block cursor, as for insert mode; u: the underline again; h: none.
         pc::Regs shape;
         shape.ah(0x01);
-        shape.cx = r.ax == 0x1769 ? 0x0007 : 0x0607;
+        shape.cx = r.ax == 0x1769 ? 0x0007 : r.ax == 0x1675 ? 0x0607 : 0x2000;
         pc::int10(shape);
       }
+      // A crash while the terminal is taken over.
+      if (r.ax == 0x1F53) std::raise(SIGSEGV);
+      if (r.ax == 0x1E41) std::abort();
       std::snprintf(text, sizeof text, "key %04X #%d   ", r.ax, count);
       put(2, 0, text, 0x07);
       if (r.ax == 0x011B && last == 0x011B) break;

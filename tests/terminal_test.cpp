@@ -122,7 +122,9 @@ class Terminal : public ::testing::Test {
   void start(const std::string& env, const std::string& args = "", int width = 80,
              int height = 25) {
     std::ofstream script(dir_.path() / "run.sh");
-    script << "env TERM=xterm-256color ESCDELAY=25 " << env << " '" << TERMINAL_PROBE << "' "
+    // No core file from the crash cases.
+    script << "ulimit -c 0\n"
+           << "env TERM=xterm-256color ESCDELAY=25 " << env << " '" << TERMINAL_PROBE << "' "
            << args << " --pid '" << (dir_.path() / "pid").string() << "'\n"
            << "echo $? > '" << (dir_.path() / "status").string() << "'\n"
            << "stty -a > '" << (dir_.path() / "stty").string() << "'\n"
@@ -250,15 +252,23 @@ TEST_F(Terminal, EndingRestoresTheTerminalAndLeavesTheLastScreen) {
       // the program ends and finishes the screen
       {"send-keys -t 0 Escape Escape", "0\n", "key 011B #3"},
       // killed: the handler restores the terminal, then the process dies of the signal
-      {"TERM", "143\n", "key 2D78 #1"},
+      {"TERM", "143\n", "key 2368 #1"},
       // Ctrl-C: the shell sees the interrupt
-      {"INT", "130\n", "key 2D78 #1"},
+      {"INT", "130\n", "key 2368 #1"},
+      // the terminal's session hung up
+      {"HUP", "129\n", "key 2368 #1"},
+      // a crash in the program: the fault's own signal, not one of ours
+      {"send-keys -t 0 S", "139\n", "key 2368 #1"},
+      // abort(), as a failed assertion ends
+      {"send-keys -t 0 A", "134\n", "key 2368 #1"},
   };
   for (const auto& e : endings) {
     SCOPED_TRACE(e.how);
     start_and_wait("LC_ALL=C.UTF-8");
-    tmux("send-keys -t 0 x");
-    ASSERT_TRUE(eventually([&] { return row(2) == "key 2D78 #1"; }));
+    // The cursor hidden first, so that its coming back shows.
+    tmux("send-keys -t 0 h");
+    ASSERT_TRUE(eventually([&] { return row(2) == "key 2368 #1"; }));
+    ASSERT_TRUE(eventually([&] { return tmux("display -p '#{cursor_flag}'") == "0\n"; }));
     if (std::string(e.how).find(' ') != std::string::npos) {
       tmux(e.how);
     } else {
@@ -268,6 +278,7 @@ TEST_F(Terminal, EndingRestoresTheTerminalAndLeavesTheLastScreen) {
     EXPECT_EQ(status(), e.status);
     std::string modes = slurp(dir_.path() / "stty");
     EXPECT_TRUE(has_word(modes, "icanon") && has_word(modes, "echo")) << modes;
+    EXPECT_EQ(tmux("display -p '#{cursor_flag}'"), "1\n");
     // The last screen stays on the normal screen, as after a DOS program.
     std::string left = screen(false, true);
     EXPECT_NE(left.find(std::string("Corvana terminal probe\n┌─┐█é\n") + e.last_key),
