@@ -115,7 +115,9 @@ int16_t button_dialog(int16_t top, int16_t nbuttons, int16_t nlines,
   const int line_count = lines ? std::clamp<int>(nlines, 0, most_lines) : 0;
   int maxlen = 0;
   for (int i = 0; i < line_count; ++i) {
-    maxlen = std::max(maxlen, static_cast<int>(strnlen(lines[i], dialog_line_bytes - 1)));
+    // A slot with no NUL holds a text longer than a line can be: too wide.
+    if (!std::memchr(lines[i], '\0', dialog_line_bytes)) return refuse();
+    maxlen = std::max(maxlen, static_cast<int>(std::strlen(lines[i])));
   }
 
   const layout l = lay_out(count, label, maxlen);

@@ -1,5 +1,6 @@
 // The menu file loader: a new menu read whole from a menu definition file,
 // and a "System Message" naming the file for every part it lacks.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -72,9 +73,12 @@ void keep_line(char*& slot, const char* line, std::size_t length) {
 // Shows the pattern with the file name for %s in the "System Message" dialog.
 void tell(const char* pattern, const char* file_name) {
   static const char labels[1][dialog_label_bytes] = {"Okay"};
-  // A message longer than a dialog line is cut at the line's end.
+  // A message longer than a dialog line fills its slot with no NUL, which the
+  // dialog refuses as too wide with its own message.
+  char text[160];
+  std::snprintf(text, sizeof text, pattern, file_name);
   char message[1][dialog_line_bytes];
-  std::snprintf(message[0], sizeof message[0], pattern, file_name);
+  std::memcpy(message[0], text, std::min(std::strlen(text) + 1, sizeof message[0]));
   button_dialog(10, 1, 1, labels, message, 1, 0x30, 1, 1, "System Message");
 }
 

@@ -114,8 +114,11 @@ class Dialogs : public Emulated {
     char lines[20][dialog_line_bytes] = {};
     for (std::size_t i = 0; i < d.labels.size(); ++i)
       std::snprintf(labels[i], dialog_label_bytes, "%s", d.labels[i].c_str());
+    // A line longer than its slot fills it with no NUL, as a caller's copy
+    // cut at the slot's end does.
     for (std::size_t i = 0; i < d.lines.size(); ++i)
-      std::snprintf(lines[i], dialog_line_bytes, "%s", d.lines[i].c_str());
+      std::memcpy(lines[i], d.lines[i].c_str(),
+                  std::min(d.lines[i].size() + 1, std::size_t{dialog_line_bytes}));
     return button_dialog(d.top, static_cast<int16_t>(d.labels.size()),
                          static_cast<int16_t>(d.lines.size()), labels, lines, d.selected, d.attr,
                          d.allow_esc, d.kind, d.title);
@@ -291,6 +294,7 @@ TEST_F(Dialogs, LayoutsTooWideAreRefusedWithTheMessage) {
   const std::string n19(19, 'N');
   struct Case {
     std::vector<std::string> labels;
+    std::vector<std::string> lines = {"Some text"};
   } cases[] = {
       // A row 78 wide with no gap would put the right edge on column 80.
       {{n19, n19, std::string(15, 'N'), "N"}},
@@ -300,11 +304,13 @@ TEST_F(Dialogs, LayoutsTooWideAreRefusedWithTheMessage) {
       {{"A", "B", "C", "D", "E", "F"}},
       // No buttons at all.
       {{}},
+      // A line longer than its slot holds is refused, never read past the slot.
+      {{"Okay"}, {std::string(79, 'L')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labels.size());
     start("<Enter>");
-    Dialog d{c.labels, {"Some text"}};
+    Dialog d{c.labels, c.lines};
     EXPECT_EQ(show(d), -1);
     EXPECT_EQ(row(20).substr(5, sizeof message - 1), message) << "written at the cursor";
     EXPECT_EQ(attr(20, 5), attr_of(before, 20, 5)) << "in the attributes on screen";

@@ -604,18 +604,19 @@ TEST_F(Menus, AFileThatDoesNotOpenIsToldTwiceWithoutADialog) {
   EXPECT_EQ(get_menu(1)->strings[0], menu_empty_text);
 }
 
-TEST_F(Menus, AMessageLongerThanADialogLineIsCutThere) {
+TEST_F(Menus, AMessageLongerThanADialogLineIsRefusedByTheDialog) {
   start(2);
   // DOS keeps eight characters of a name: the long one opens this file.
   put_file("T\n1 0 0\n0 0 0\n0 0 0\n", "dddddddd.mnu");
   const std::string name = "C:\\" + std::string(56, 'D') + ".MNU";
-  const std::string message = "Empty string in " + name;
-  ASSERT_EQ(message.size(), 79u);
+  ASSERT_EQ(std::string("Empty string in " + name).size(), 79u);
   EXPECT_EQ(load_menu(name.c_str()), 0);
-  expect_dialog(0, message.substr(0, dialog_line_bytes - 1));
-  const pc::Snapshot& s = front->snapshots[0];
-  EXPECT_EQ(cells(s, 12, static_cast<int>((80.5 - 59) / 2.0) + 59, 1), " ") << "nothing past it";
-  expect_box(1, "load menu from file");
+  std::string screen;
+  for (int r = 0; r < 25; ++r) screen += row(r);
+  EXPECT_NE(screen.find("Too many boxes, or text too long for this function to work."),
+            std::string::npos);
+  expect_box(0, "load menu from file");
+  EXPECT_EQ(messages_shown(), 1u) << "no System Message dialog waited for a key";
 }
 
 TEST_F(Menus, TheShippedFilesLoadOrAreRefusedAsTheTourSays) {
