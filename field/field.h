@@ -75,4 +75,31 @@ int16_t format_number_or_date(char* text, const field_value* value, int16_t type
 int16_t parse_number_or_date(char* text, field_value* value, int16_t type, double min, double max,
                              const int16_t* century);
 
+// Number text of the amount types 4 and 5: takes the sign off, drops every
+// comma and puts the sign back to give *conv, the text to convert; then
+// rewrites text with a comma between groups of three digits, the last three
+// characters taken for a point and two decimals when the text holds a point.
+// Both buffers are field_text_bytes long. Returns 1.
+int16_t normalise_number_text(char* text, char* conv);
+
+// Tells the user, in the "Error" dialog, that a number must lie between min
+// and max (whole numbers for types 3 and 4, two decimals otherwise).
+// Returns 0: the value is refused.
+int16_t show_range_error(double min, double max, int16_t type);
+
+// Reads month, day and year out of a date text of type 6..9 (the month
+// types 7 and 9 have no day: it stays 1); the two-digit-year types 6 and 7
+// add century to the year. 1 when the text has the slashes its type needs.
+int16_t split_date_text(const char* text, int16_t type, int16_t* month, int16_t* day, int16_t* year,
+                        int16_t century);
+
+// The calendar of the date fields: day 1 is 1 January 1800, Gregorian, years
+// 1800..9999. date_to_day_number gives -1 for a date it refuses; days past
+// the end of a month run on into the next one.
+int32_t date_to_day_number(int16_t month, int16_t day, int16_t year);
+// Day numbers before day 1 give 31 January 1800, those after 31 December
+// 9999 that date. Returns 1.
+int16_t day_number_to_date(int32_t day_number, int16_t* month, int16_t* day, int16_t* year);
+int16_t is_leap_year(int16_t year);
+
 }  // namespace corvana
