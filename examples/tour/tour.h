@@ -30,5 +30,6 @@ void write_at(int16_t row, int16_t col, uint8_t attr, const char* format, ...)
 bool windows_chapter();
 bool menus_chapter();
 bool dialogs_chapter();
+bool fields_chapter();
 
 }  // namespace corvana::tour

@@ -22,13 +22,14 @@ const chapter chapters[] = {
     {"Windows: pop effects, frames, shadows, stack, pages", windows_chapter},
     {"Menus: a menu file loaded and drawn, files refused", menus_chapter},
     {"Dialogs: one to five buttons, window kinds, message boxes", dialogs_chapter},
+    {"Fields: integers, amounts and dates, checked as typed", fields_chapter},
 };
 
 // What the tour is and how to move through it.
 bool title_screen() {
   paint_background();
   const uint8_t attr = 0x30;  // black on cyan
-  open_window(3, 8, 18, 71, 3, attr, 1, 2);
+  open_window(3, 8, 19, 71, 3, attr, 1, 2);
   write_at(5, 12, attr, "The Corvana library tour");
   write_at(7, 12, attr, "Each step shows one thing the library does, and the");
   write_at(8, 12, attr, "line at the bottom of the screen says what it is.");
