@@ -19,7 +19,7 @@ namespace {
 constexpr int16_t message_row = 5, message_col = 35;
 constexpr int error_attr_entry = 35;
 constexpr double integer_low = -32768.0, integer_high = 32767.0;
-// Longer numbers than this are refused by every field, so reading stops
+// Larger numbers than this are refused by every field, so reading stops
 // growing there rather than overflowing.
 constexpr int32_t beyond_every_field = 1000000000;
 
