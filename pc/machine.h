@@ -18,9 +18,9 @@ namespace corvana::pc {
 
 // What the display adapter's BIOS answers.
 struct Adapter {
-  bool vga = false;  // INT 10h AX=1A00h answers with AL=1Ah
+  bool vga = false;      // INT 10h AX=1A00h answers with AL=1Ah
   uint8_t vga_code = 0;  // ... and BL
-  bool ega = false;  // INT 10h AH=12h BL=10h answers
+  bool ega = false;      // INT 10h AH=12h BL=10h answers
   uint8_t ega_bh = 0, ega_bl = 0, ega_cl = 0;
   uint8_t mode = 3;  // video mode at start
   enum class MonoPort { none, mda, hercules } mono_port = MonoPort::none;
@@ -30,8 +30,8 @@ struct Adapter {
 std::optional<Adapter> adapter_by_name(const std::string& name);
 
 struct Drive {
-  char letter = 'C';  // A to Z
-  std::filesystem::path folder;  // the host folder that stands for the drive
+  char letter = 'C';                   // A to Z
+  std::filesystem::path folder;        // the host folder that stands for the drive
   std::optional<uint64_t> free_bytes;  // what INT 21h 36h reports; host's when unset
 };
 
@@ -44,7 +44,7 @@ struct MachineDescription {
   uint8_t dos_major = 6, dos_minor = 22;
   uint16_t memory_kb = 640;
   std::optional<std::size_t> heap_limit;  // most bytes alloc'd at once
-  uint32_t video_pace_us = 0;  // delay after each BIOS video write (terminal)
+  uint32_t video_pace_us = 0;             // delay after each BIOS video write (terminal)
 };
 
 // A headless run wants a key and its script has none left.
@@ -69,6 +69,9 @@ class FrontEnd {
   virtual uint64_t now_us() = 0;
   // Let time pass: a wait, a tone, a delay loop.
   virtual void pass_time(uint64_t us) = 0;
+  // The time one BIOS video write takes at the machine's video pace. A front
+  // end that shows the screen in frames may gather it up to a frame.
+  virtual void pass_video_time(uint64_t us) { pass_time(us); }
   // The speaker starts (hz > 0) or stops (hz == 0).
   virtual void speaker(double hz) { (void)hz; }
   // Video memory, the cursor or the page on view changed.

@@ -1,8 +1,5 @@
 #include "pc/terminal_front_end.h"
 
-// The curses names stay functions, not macros: they would clash with ours.
-#define NCURSES_NOMACROS
-#include <curses.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -36,8 +33,12 @@ namespace corvana::pc {
 namespace {
 
 constexpr int screen_rows = 25, screen_cols = 80;
+constexpr std::size_t screen_cells = screen_rows * screen_cols;
 constexpr std::size_t max_queued_keys = 256;  // beyond this, typing is dropped as a BIOS does
 constexpr uint64_t beep_gap_us = 100000;
+// A terminal shows at most about sixty pictures a second: the paced video
+// writes of one such frame are drawn together, then their time is slept.
+constexpr uint64_t frame_us = 1000000 / 60;
 
 // What a signal handler needs to put the terminal back: prepared beforehand,
 // used with async-signal-safe calls only.
@@ -49,6 +50,9 @@ struct Emergency {
   std::size_t reset_len = 0;
   std::array<char, 64> leave{};  // out of the alternate screen
   std::size_t leave_len = 0;
+  std::array<char, 64> enter{};  // into the alternate screen, after a stop
+  std::size_t enter_len = 0;
+  termios ours{};  // the modes the program runs in
   // The last screen drawn, as text with colours, in two buffers so that a
   // handler always finds a whole one.
   std::array<std::array<char, screen_text_bytes>, 2> screen{};
@@ -93,10 +97,35 @@ void on_fatal_signal(int sig) {
   raise(sig);
 }
 
-void on_resize_signal(int) {
-  int saved_errno = errno;
+// Wakes the key wait: the terminal must be measured and painted anew.
+void wake_up() {
   char b = 0;
   if (emergency.wake_fd >= 0) (void)!write(emergency.wake_fd, &b, 1);
+}
+
+void on_resize_signal(int) {
+  int saved_errno = errno;
+  wake_up();
+  errno = saved_errno;
+}
+
+// Ctrl-Z: the terminal goes back to the shell while the program is stopped,
+// and is taken over again when it continues.
+void on_stop_signal(int sig) {
+  int saved_errno = errno;
+  if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
+  write_all(STDOUT_FILENO, emergency.reset.data(), emergency.reset_len);
+  write_all(STDOUT_FILENO, emergency.leave.data(), emergency.leave_len);
+  struct sigaction stop {
+  }, ours{};
+  sigemptyset(&stop.sa_mask);
+  stop.sa_handler = SIG_DFL;
+  sigaction(sig, &stop, &ours);
+  raise(sig);  // stops here until continued
+  sigaction(sig, &ours, nullptr);
+  tcsetattr(STDIN_FILENO, TCSANOW, &emergency.ours);
+  write_all(STDOUT_FILENO, emergency.enter.data(), emergency.enter_len);
+  wake_up();
   errno = saved_errno;
 }
 
@@ -130,39 +159,46 @@ char ascii_glyph(uint8_t c) {
   return '?';
 }
 
-// Curses colour of a PC colour: the PC counts blue, green, red as bits 0..2,
-// the terminal red, green, blue.
-short curses_colour(int pc) {
-  static constexpr short order[] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-  return static_cast<short>(order[pc & 7] + ((pc & 8) ? 8 : 0));
+// Terminal colour of a PC colour: the PC counts blue, green, red as bits
+// 0..2, the terminal red, green, blue.
+int terminal_colour(int pc) {
+  static constexpr int order[] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return order[pc & 7] + ((pc & 8) ? 8 : 0);
 }
+
+// A terminfo flag capability.
+bool has_flag(const char* name) { return tigetflag(name) > 0; }
 
 }  // namespace
 
 struct TerminalFrontEnd::Terminal {
   // How one attribute byte looks.
   struct Style {
-    attr_t attrs = A_NORMAL;
-    short pair = 0;
     bool blank = false;  // monochrome's invisible attributes
-    std::string sgr;     // the same look in the screen left behind
+    std::string sgr;     // from plain: the terminal's modes and colours for it
   };
   // The cursor as last drawn.
   struct Shown {
     uint8_t page, row, col, start, end, mode;
     bool operator==(const Shown&) const = default;
   };
+  // What one cell of the terminal shows: the character, the attribute and
+  // the monochrome bit; `unknown` until written.
+  static constexpr uint32_t unknown = 0xFFFFFFFF;
+  static uint32_t cell_key(uint8_t ch, uint8_t attr, bool mono) {
+    return static_cast<uint32_t>(ch | attr << 8 | (mono ? 1u << 16 : 0u));
+  }
 
-  SCREEN* screen = nullptr;
   bool utf8 = false;
   int colours = 0;  // 0 (none), 8 (bright by bold) or 16
+  int term_rows = 24, term_cols = 80;
   KeyDecoder decoder;
   std::vector<uint16_t> decoded;
   std::deque<uint16_t> keys;
   uint64_t escape_delay_us = 25000;
   uint64_t last_byte_us = 0;
   uint64_t last_beep_us = 0;
+  uint64_t video_debt_us = 0;  // paced video time not slept yet
   bool beeped = false;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   Machine* machine = nullptr;
@@ -170,11 +206,18 @@ struct TerminalFrontEnd::Terminal {
   Shown shown{};
   int shape = 0;  // 1 underline, 2 block, 0 not set yet
   int wake[2] = {-1, -1};
-  std::array<wchar_t, 256> wide{};
-  std::array<char, 256> narrow{};
   std::array<std::string, 256> glyph_text;
   std::array<std::array<Style, 256>, 2> styles;  // [monochrome][attribute]
   std::string underline_cursor, block_cursor, sgr0;
+  std::string cup, back, civis, cnorm, clear, bel, rmam, smam;
+  bool last_cell_scrolls = false;  // auto margins that wrap at once
+  // The terminal as this side last left it: its cells, where its cursor is
+  // (-1: not known), the style it writes in, whether the cursor shows.
+  std::array<uint32_t, screen_cells> on_screen{};
+  int at_row = -1, at_col = -1;
+  uint32_t style_now = unknown;
+  int cursor_shows = -1;
+  std::string out;  // what goes to the terminal in one write
   std::array<struct sigaction, std::size(touched_signals)> old_actions{};
 
   Terminal();
@@ -184,12 +227,17 @@ struct TerminalFrontEnd::Terminal {
                                      std::chrono::steady_clock::now() - start)
                                      .count());
   }
-  int pair_number(int fg, int bg) const;
   Style make_style(uint8_t attr, bool mono) const;
   void setup_colours();
   void setup_glyphs();
-  void setup_restore_strings();
+  void setup_strings();
   void install_signals();
+  void measure();
+  void forget_screen();
+  void move_to(int row, int col);
+  void skip_to(int row, int col);
+  void show_cursor(bool on);
+  void flush();
   void draw(Machine& m);
   void paint(Machine& m);
   void notice();
@@ -200,6 +248,7 @@ struct TerminalFrontEnd::Terminal {
   void settle_escape();
   int escape_wait_ms() const;
   void deliver(Machine& m);
+  void sleep_us(uint64_t us);
   void close();
 };
 
@@ -215,38 +264,40 @@ TerminalFrontEnd::Terminal::Terminal() {
     long ms = std::strtol(d, &end, 10);
     if (end != d && ms >= 0 && ms <= 10000) escape_delay_us = static_cast<uint64_t>(ms) * 1000;
   }
-  emergency.have_termios = tcgetattr(STDIN_FILENO, &emergency.saved) == 0;
-  for (std::size_t i = 0; i < std::size(touched_signals); ++i) {
-    sigaction(touched_signals[i], nullptr, &old_actions[i]);
-  }
-  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
-  screen = newterm(nullptr, stdout, stdin);
-  if (!screen) {
-    ::close(wake[0]);
-    ::close(wake[1]);
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != 0 || capability("cup").empty()) {
+    if (error == 1) del_curterm(cur_term);
     const char* term = std::getenv("TERM");
     throw std::runtime_error(std::string("cannot use the terminal (TERM=") + (term ? term : "") +
                              ")");
   }
-  set_term(screen);
+  emergency.have_termios = tcgetattr(STDIN_FILENO, &emergency.saved) == 0;
+  for (std::size_t i = 0; i < std::size(touched_signals); ++i) {
+    sigaction(touched_signals[i], nullptr, &old_actions[i]);
+  }
+  if (pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+    del_curterm(cur_term);
+    throw std::runtime_error("cannot make a pipe");
+  }
   // Signals stay on (Ctrl-C interrupts); keys arrive unchanged as bytes.
-  cbreak();
-  noecho();
-  nonl();
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, FALSE);
-  typeahead(-1);  // a refresh is never cut short by typing
+  emergency.ours = emergency.saved;
+  emergency.ours.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  emergency.ours.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+  emergency.ours.c_cc[VMIN] = 1;
+  emergency.ours.c_cc[VTIME] = 0;
+  if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.ours);
   setup_colours();
   setup_glyphs();
-  setup_restore_strings();
+  setup_strings();
   for (int mono = 0; mono < 2; ++mono) {
     for (int a = 0; a < 256; ++a) styles[mono][a] = make_style(static_cast<uint8_t>(a), mono);
   }
   emergency.wake_fd = wake[1];
   emergency.ready = -1;
   install_signals();
-  too_small = LINES < screen_rows || COLS < screen_cols;
-  werase(stdscr);
+  out.append(emergency.enter.data(), emergency.enter_len);
+  measure();
+  forget_screen();
 }
 
 void TerminalFrontEnd::Terminal::close() {
@@ -260,11 +311,12 @@ void TerminalFrontEnd::Terminal::close() {
   for (std::size_t i = 0; i < std::size(touched_signals); ++i) {
     sigaction(touched_signals[i], &old_actions[i], nullptr);
   }
-  endwin();
+  flush();
   write_all(STDOUT_FILENO, emergency.reset.data(), emergency.reset_len);
+  write_all(STDOUT_FILENO, emergency.leave.data(), emergency.leave_len);
+  if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSADRAIN, &emergency.saved);
   write_last_screen();
-  delscreen(screen);
-  screen = nullptr;
+  del_curterm(cur_term);
   emergency.ready = -1;
   emergency.have_termios = false;
   emergency.wake_fd = -1;
@@ -273,70 +325,40 @@ void TerminalFrontEnd::Terminal::close() {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-// The pair of a foreground and background. A terminal of 64 pairs has one
-// too few for 8 by 8; the pair it lacks is given to magenta on brown, which
-// is drawn reversed instead.
-int TerminalFrontEnd::Terminal::pair_number(int fg, int bg) const {
-  int index = bg * colours + fg;
-  if (colours == 8 && (index == 63 || index == 53)) index = 116 - index;
-  return index + 1;
-}
-
 void TerminalFrontEnd::Terminal::setup_colours() {
-  if (!has_colors() || start_color() != OK) return;
-  colours = (COLORS >= 16 && COLOR_PAIRS > 128) ? 16 : 8;
-  for (int bg = 0; bg < 8; ++bg) {
-    for (int fg = 0; fg < colours; ++fg) {
-      int n = pair_number(fg, bg);
-      if (n < COLOR_PAIRS) init_pair(static_cast<short>(n), curses_colour(fg), curses_colour(bg));
-    }
-  }
+  const int n = tigetnum("colors");
+  if (n < 8 || capability("setaf").empty() || capability("setab").empty()) return;
+  colours = n >= 16 ? 16 : 8;
 }
 
 TerminalFrontEnd::Terminal::Style TerminalFrontEnd::Terminal::make_style(uint8_t a,
                                                                          bool mono) const {
   Style s;
   int fg = -1, bg = -1;
+  bool bold = false, underline = false, reverse = false;
   if (mono || colours == 0) {
     // As a monochrome monitor shows them.
     s.blank = (a & 0x77) == 0;
-    if ((a & 0x77) == 0x70) {
-      s.attrs |= A_REVERSE;
-    } else if ((a & 0x77) == 0x01) {
-      s.attrs |= A_UNDERLINE;
-    }
-    if ((a & 0x08) && !s.blank) s.attrs |= A_BOLD;
+    reverse = (a & 0x77) == 0x70;
+    underline = (a & 0x77) == 0x01;
+    bold = (a & 0x08) && !s.blank;
     if (colours) fg = 7, bg = 0;
   } else {
     fg = a & 0x0F;
     bg = (a >> 4) & 0x07;
     if (colours == 8 && (fg & 8)) {
-      s.attrs |= A_BOLD;
+      bold = true;
       fg &= 7;
     }
   }
-  if (a & 0x80) s.attrs |= A_BLINK;
-  if (fg >= 0) {
-    int n = pair_number(fg, bg);
-    if (n >= COLOR_PAIRS && fg < 8) {
-      std::swap(fg, bg);
-      n = pair_number(fg, bg);
-      s.attrs |= A_REVERSE;
-    }
-    if (n < COLOR_PAIRS) {
-      s.pair = static_cast<short>(n);
-    } else {
-      fg = -1;
-    }
-  }
   s.sgr = sgr0;
-  if (s.attrs & A_BOLD) s.sgr += capability("bold");
-  if (s.attrs & A_BLINK) s.sgr += capability("blink");
-  if (s.attrs & A_UNDERLINE) s.sgr += capability("smul");
-  if (s.attrs & A_REVERSE) s.sgr += capability("rev");
+  if (bold) s.sgr += capability("bold");
+  if (a & 0x80) s.sgr += capability("blink");
+  if (underline) s.sgr += capability("smul");
+  if (reverse) s.sgr += capability("rev");
   if (fg >= 0) {
-    s.sgr += with_parameter(capability("setaf"), curses_colour(fg));
-    s.sgr += with_parameter(capability("setab"), curses_colour(bg));
+    s.sgr += with_parameter(capability("setaf"), terminal_colour(fg));
+    s.sgr += with_parameter(capability("setab"), terminal_colour(bg));
   }
   return s;
 }
@@ -344,29 +366,35 @@ TerminalFrontEnd::Terminal::Style TerminalFrontEnd::Terminal::make_style(uint8_t
 void TerminalFrontEnd::Terminal::setup_glyphs() {
   for (int c = 0; c < 256; ++c) {
     auto b = static_cast<uint8_t>(c);
-    narrow[b] = ascii_glyph(b);
-    wide[b] = static_cast<unsigned char>(narrow[b]);
-    glyph_text[b] = std::string(1, narrow[b]);
+    glyph_text[b] = std::string(1, ascii_glyph(b));
     if (!utf8 || c == 0) continue;
     char32_t u = cp437_to_unicode(b);
     bool control = u < 0x20 || (u >= 0x7F && u < 0xA0);
-    if (!control && wcwidth(static_cast<wchar_t>(u)) == 1) {
-      wide[b] = static_cast<wchar_t>(u);
-      glyph_text[b] = cp437_utf8(b);
-    }
+    if (!control && wcwidth(static_cast<wchar_t>(u)) == 1) glyph_text[b] = cp437_utf8(b);
   }
 }
 
-void TerminalFrontEnd::Terminal::setup_restore_strings() {
+void TerminalFrontEnd::Terminal::setup_strings() {
   sgr0 = capability("sgr0");
+  cup = capability("cup");
+  back = capability("cub1");
+  civis = capability("civis");
+  cnorm = capability("cnorm");
+  clear = capability("clear");
+  bel = capability("bel");
+  rmam = capability("rmam");
+  smam = capability("smam");
+  last_cell_scrolls = has_flag("am") && !has_flag("xenl");
   std::string ss = capability("Ss");
   if (!ss.empty()) {
     underline_cursor = with_parameter(ss, 3);  // blinking, as the PC's cursor
     block_cursor = with_parameter(ss, 1);
   }
   copy_into(emergency.reset, &emergency.reset_len,
-            capability("Se") + capability("cnorm") + sgr0 + capability("rmkx"));
+            capability("Se") + cnorm + sgr0 + capability("rmkx"));
   copy_into(emergency.leave, &emergency.leave_len, capability("rmcup"));
+  // Keys arrive in the keypad's normal mode, which the decoder reads.
+  copy_into(emergency.enter, &emergency.enter_len, capability("smcup") + capability("rmkx"));
 }
 
 void TerminalFrontEnd::Terminal::install_signals() {
@@ -382,22 +410,90 @@ void TerminalFrontEnd::Terminal::install_signals() {
   sa.sa_handler = on_resize_signal;
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);
+  if (old_actions[std::size(touched_signals) - 1].sa_handler != SIG_IGN) {
+    sa.sa_handler = on_stop_signal;
+    sa.sa_flags = SA_RESTART | SA_NODEFER;
+    sigaction(SIGTSTP, &sa, nullptr);
+  }
+}
+
+void TerminalFrontEnd::Terminal::measure() {
+  winsize ws{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    term_rows = ws.ws_row;
+    term_cols = ws.ws_col;
+  } else if (tigetnum("lines") > 0 && tigetnum("cols") > 0) {
+    term_rows = tigetnum("lines");
+    term_cols = tigetnum("cols");
+  }
+  too_small = term_rows < screen_rows || term_cols < screen_cols;
+}
+
+// The terminal is cleared and nothing on it is known: the next paint writes
+// every cell.
+void TerminalFrontEnd::Terminal::forget_screen() {
+  out += sgr0;
+  out += clear;
+  on_screen.fill(unknown);
+  at_row = at_col = -1;
+  style_now = unknown;
+  cursor_shows = -1;
+  shape = 0;
+  dirty = true;
+}
+
+void TerminalFrontEnd::Terminal::move_to(int row, int col) {
+  if (row == at_row && col == at_col) return;
+  if (row == at_row && col == at_col - 1 && !back.empty()) {
+    out += back;
+  } else {
+    const char* s = tiparm(cup.c_str(), row, col);
+    if (s) out += s;
+  }
+  at_row = row;
+  at_col = col;
+}
+
+// Goes on along the row by writing the few cells in between again when they
+// are in the style in use: fewer bytes than a cursor move.
+void TerminalFrontEnd::Terminal::skip_to(int row, int col) {
+  constexpr int max_rewritten = 4;
+  if (row == at_row && col > at_col && col - at_col <= max_rewritten) {
+    const std::size_t from = static_cast<std::size_t>(row * screen_cols + at_col);
+    const std::size_t count = static_cast<std::size_t>(col - at_col);
+    bool same_style = true;
+    for (std::size_t i = from; i < from + count; ++i) {
+      same_style = same_style && on_screen[i] != unknown && on_screen[i] >> 8 == style_now;
+    }
+    if (same_style) {
+      for (std::size_t i = from; i < from + count; ++i) out += glyph_text[on_screen[i] & 0xFF];
+      at_col = col;
+      return;
+    }
+  }
+  move_to(row, col);
+}
+
+void TerminalFrontEnd::Terminal::show_cursor(bool on) {
+  if (cursor_shows == static_cast<int>(on)) return;
+  out += on ? cnorm : civis;
+  cursor_shows = on;
+}
+
+void TerminalFrontEnd::Terminal::flush() {
+  write_all(STDOUT_FILENO, out.data(), out.size());
+  out.clear();
 }
 
 void TerminalFrontEnd::Terminal::take_resize() {
   char b[64];
-  bool resized = false;
-  while (read(wake[0], b, sizeof b) > 0) resized = true;
-  if (!resized) return;
-  winsize ws{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    resizeterm(ws.ws_row, ws.ws_col);
-  }
-  too_small = LINES < screen_rows || COLS < screen_cols;
-  // The terminal may have moved or dropped what it showed: paint it all anew.
-  werase(stdscr);
-  clearok(curscr, TRUE);
-  dirty = true;
+  bool woken = false;
+  while (read(wake[0], b, sizeof b) > 0) woken = true;
+  if (!woken) return;
+  // Resized or continued after a stop: the terminal may have moved or dropped
+  // what it showed, so it is measured and painted anew.
+  measure();
+  forget_screen();
 }
 
 void TerminalFrontEnd::Terminal::draw(Machine& m) {
@@ -417,48 +513,67 @@ void TerminalFrontEnd::Terminal::draw(Machine& m) {
 }
 
 void TerminalFrontEnd::Terminal::notice() {
-  werase(stdscr);
-  mvwaddnstr(stdscr, 0, 0, "Corvana needs a terminal of at least 80x25", COLS);
+  forget_screen();
   char size[64];
-  std::snprintf(size, sizeof size, "This one is %dx%d", COLS, LINES);
-  mvwaddnstr(stdscr, 1, 0, size, COLS);
-  curs_set(0);
-  wrefresh(stdscr);
+  std::snprintf(size, sizeof size, "This one is %dx%d", term_cols, term_rows);
+  const std::string notice_text[] = {"Corvana needs a terminal of at least 80x25", size};
+  for (int r = 0; r < 2; ++r) {
+    move_to(r, 0);
+    out += notice_text[r].substr(0, static_cast<std::size_t>(term_cols));
+    at_row = at_col = -1;
+  }
+  show_cursor(false);
+  flush();
 }
 
+// Writes only the cells that differ from what the terminal shows, and leaves
+// the terminal writing in the style of the cell under the cursor, where a
+// typed character shows next.
 void TerminalFrontEnd::Terminal::paint(Machine& m) {
   const bool mono = m.mode == 7;
+  auto key_at = [&](int r, int col) {
+    const uint8_t a = m.attr_at(r, col);
+    return cell_key(styles[mono][a].blank ? ' ' : m.char_at(r, col), a, mono);
+  };
+  auto set_style = [&](uint32_t key) {
+    const uint32_t style = key >> 8;
+    if (style == style_now) return;
+    out += styles[mono][style & 0xFF].sgr;
+    style_now = style;
+  };
   for (int r = 0; r < screen_rows; ++r) {
     for (int col = 0; col < screen_cols; ++col) {
-      const Style& s = styles[mono][m.attr_at(r, col)];
-      uint8_t ch = s.blank ? ' ' : m.char_at(r, col);
-      if (utf8) {
-        wchar_t text[2] = {wide[ch], 0};
-        cchar_t cell;
-        setcchar(&cell, text, s.attrs, s.pair, nullptr);
-        mvwadd_wch(stdscr, r, col, &cell);
-      } else {
-        mvwaddch(stdscr, r, col,
-                 static_cast<chtype>(static_cast<unsigned char>(narrow[ch])) | s.attrs |
-                     COLOR_PAIR(s.pair));
-      }
+      const uint32_t key = key_at(r, col);
+      uint32_t& shows = on_screen[static_cast<std::size_t>(r * screen_cols + col)];
+      if (shows == key) continue;
+      const bool corner = r == term_rows - 1 && col == term_cols - 1;
+      if (corner && last_cell_scrolls && rmam.empty()) continue;  // it would scroll the screen
+      skip_to(r, col);
+      set_style(key);
+      if (corner && last_cell_scrolls) out += rmam;
+      out += glyph_text[key & 0xFF];
+      if (corner && last_cell_scrolls) out += smam;
+      shows = key;
+      // At the terminal's last column the cursor waits to wrap: not known.
+      if (++at_col >= term_cols) at_row = at_col = -1;
     }
   }
   const Cursor& c = m.cursor[m.active_page % page_count];
   const bool hidden = (m.cursor_start & 0x20) || c.row >= screen_rows || c.col >= screen_cols;
-  if (hidden) curs_set(0);
-  wmove(stdscr, hidden ? 0 : c.row, hidden ? 0 : c.col);
-  wrefresh(stdscr);
-  if (!hidden) {
-    curs_set(1);
+  if (hidden) {
+    show_cursor(false);
+  } else {
+    set_style(key_at(c.row, c.col));
+    move_to(c.row, c.col);
+    show_cursor(true);
     // Underline and thick kinds start in the lower half of the cell.
     int want = (m.cursor_start & 0x1F) >= (mono ? 10 : 5) ? 1 : 2;
     if (want != shape && !underline_cursor.empty()) {
-      const std::string& s = want == 1 ? underline_cursor : block_cursor;
-      write_all(STDOUT_FILENO, s.data(), s.size());
+      out += want == 1 ? underline_cursor : block_cursor;
       shape = want;
     }
   }
+  flush();
   keep_last_screen(m);
 }
 
@@ -466,11 +581,11 @@ void TerminalFrontEnd::Terminal::paint(Machine& m) {
 // does not read, then makes it the one to read.
 void TerminalFrontEnd::Terminal::keep_last_screen(const Machine& m) {
   const int next = emergency.ready == 0 ? 1 : 0;
-  std::array<char, screen_text_bytes>& out = emergency.screen[next];
+  std::array<char, screen_text_bytes>& text = emergency.screen[next];
   std::size_t len = 0;
   auto put = [&](const std::string& s) {
-    std::size_t n = std::min(s.size(), out.size() - len);
-    std::memcpy(out.data() + len, s.data(), n);
+    std::size_t n = std::min(s.size(), text.size() - len);
+    std::memcpy(text.data() + len, s.data(), n);
     len += n;
   };
   const bool mono = m.mode == 7;
@@ -546,6 +661,12 @@ TerminalFrontEnd::TerminalFrontEnd() {
   terminal_in_use = true;
 }
 
+void TerminalFrontEnd::Terminal::sleep_us(uint64_t us) {
+  timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
 TerminalFrontEnd::~TerminalFrontEnd() {
   t_.reset();
   terminal_in_use = false;
@@ -570,6 +691,9 @@ uint16_t TerminalFrontEnd::wait_key(Machine& m) {
       t_->deliver(m);  // the rest is type-ahead
       return w;
     }
+    // What is left of the video time is less than a frame, which no one
+    // could see: the screen shows at once.
+    t_->video_debt_us = 0;
     t_->draw(m);
     t_->wait_input(t_->escape_wait_ms());
   }
@@ -593,16 +717,21 @@ uint64_t TerminalFrontEnd::now_us() { return t_->now(); }
 
 void TerminalFrontEnd::pass_time(uint64_t us) {
   if (t_->machine) t_->draw(*t_->machine);
-  timespec ts{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
+  t_->sleep_us(us + t_->video_debt_us);
+  t_->video_debt_us = 0;
+}
+
+void TerminalFrontEnd::pass_video_time(uint64_t us) {
+  t_->video_debt_us += us;
+  if (t_->video_debt_us >= frame_us) pass_time(0);
 }
 
 void TerminalFrontEnd::speaker(double hz) {
   if (hz <= 0 || t_->closed) return;
   uint64_t now = t_->now();
   if (t_->beeped && now - t_->last_beep_us < beep_gap_us) return;
-  beep();
+  write_all(STDOUT_FILENO, t_->bel.empty() ? "\a" : t_->bel.c_str(),
+            t_->bel.empty() ? 1 : t_->bel.size());
   t_->beeped = true;
   t_->last_beep_us = now;
 }

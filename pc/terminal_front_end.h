@@ -21,6 +21,7 @@ class TerminalFrontEnd : public FrontEnd {
   void poll_keys(Machine& m) override;     // throws InputClosed when input ends
   uint64_t now_us() override;
   void pass_time(uint64_t us) override;
+  void pass_video_time(uint64_t us) override;  // gathered into frames
   void speaker(double hz) override;
   void video_changed(Machine& m) override;
 

@@ -128,7 +128,7 @@ void Machine::int10(Regs& r) {
       return;
   }
   front_.video_changed(*this);
-  if (paced && desc_.video_pace_us > 0) front_.pass_time(desc_.video_pace_us);
+  if (paced && desc_.video_pace_us > 0) front_.pass_video_time(desc_.video_pace_us);
 }
 
 }  // namespace corvana::pc
