@@ -11,7 +11,7 @@
 namespace corvana::pc {
 
 // The terminal's delay after each BIOS video write: a full-screen explode
-// then takes about three tenths of a second, so the pop effects are seen step
+// then takes about a sixth of a second, so the pop effects are seen step
 // by step, while a key typed into a field still shows at once. Headless runs
 // are never paced.
 inline constexpr uint32_t default_video_pace_us = 400;
