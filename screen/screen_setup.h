@@ -1,5 +1,6 @@
 // Screen start-up and shutdown, and the detection of the display adapter
-// with its settings file (C:\attrib.dat) behind them.
+// with its settings file (C:\attrib.dat) behind them. A program opens the
+// screen before its first window, dialog or field and closes it last.
 #pragma once
 
 #include <cstdint>
