@@ -89,6 +89,8 @@ class Dialogs : public Emulated {
     std::string error;
     auto keys = pc::parse_key_notation(notation, &error);
     ASSERT_TRUE(keys) << error;
+    if (save_buffer) free_block(save_buffer, save_buffer_bytes);  // a case may start again
+    save_buffer = nullptr;
     scope.reset();
     machine.reset();
     clock = new Clock(*keys);
