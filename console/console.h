@@ -13,10 +13,10 @@
 namespace corvana {
 
 // Library state.
-extern int16_t current_page;    // page the video services address
-extern int16_t displayed_page;  // page on view
-extern int16_t fkey_mask;       // bit n-1: function key Fn enabled
-extern int16_t help_index;      // the number the F1 help line shows
+extern int16_t current_page;          // page the video services address
+extern int16_t displayed_page;        // page on view
+extern int16_t fkey_mask;             // bit n-1: function key Fn enabled
+extern int16_t help_index;            // the number the F1 help line shows
 extern const uint8_t key_table[144];  // key code by BIOS scan code
 
 // Back to the start values (for a fresh run on a new machine).

@@ -49,8 +49,7 @@ uint16_t HeadlessFrontEnd::wait_key(Machine& m) {
 
 void HeadlessFrontEnd::poll_keys(Machine& m) {
   // Type-ahead: keys marked ahead are in the buffer before the program looks.
-  while (!script_.empty() && script_.front().kind == KeyEvent::Kind::key &&
-         script_.front().ahead) {
+  while (!script_.empty() && script_.front().kind == KeyEvent::Kind::key && script_.front().ahead) {
     if (!m.push_key(script_.front().word)) break;
     script_.pop_front();
   }

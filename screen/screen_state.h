@@ -9,10 +9,10 @@ namespace corvana {
 
 inline constexpr uint16_t save_buffer_bytes = 4000;  // every cell of 80x25
 
-extern uint8_t* save_buffer;     // save_buffer_bytes, or null before start-up
-extern int16_t display_type;     // -1 or 0..12
-extern uint8_t attr_palette[50]; // entry 0: shadow; entry 35: field errors
-extern char save_file_dir[66];   // prefix of window save file names
+extern uint8_t* save_buffer;      // save_buffer_bytes, or null before start-up
+extern int16_t display_type;      // -1 or 0..12
+extern uint8_t attr_palette[50];  // entry 0: shadow; entry 35: field errors
+extern char save_file_dir[66];    // prefix of window save file names
 
 extern const uint8_t mono_palette[50];
 extern const uint8_t colour_palette[50];
@@ -22,7 +22,7 @@ extern const uint8_t shade_palette[50];
 // the save buffer.
 void reset_screen_state();
 
-void* alloc_block(uint16_t size);  // zero-filled; null when memory is short
+void* alloc_block(uint16_t size);                // zero-filled; null when memory is short
 int16_t free_block(void* block, uint16_t size);  // always 0
 int16_t copy_block(const void* source, void* destination, uint16_t count);
 int16_t fill_block(void* block, uint16_t count, uint8_t value);

@@ -2,4 +2,4 @@
 namespace corvana::testing {
 // Puts the library's static state back to its start values.
 void reset_library();
-}
+}  // namespace corvana::testing
