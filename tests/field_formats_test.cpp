@@ -631,20 +631,10 @@ std::string form_stored(const Screen& s, int type) { return glyphs(s.at(form_row
 
 class TourForm : public ::testing::Test {
  protected:
-  // The keys that bring the tour to the fields form: one per step of the
-  // chapters before it, counted by walking the tour until the form shows.
-  void SetUp() override {
-    TourRun probe = run_tour(drive.path(), repeat("<snap><Space>", 400));
-    for (std::size_t i = 0; i < probe.snaps.size(); ++i) {
-      if (probe.snaps[i].at(24).find(form_caption) != std::string::npos) {
-        to_form = repeat("<Space>", static_cast<int>(i));
-        return;
-      }
-    }
-    FAIL() << "the tour shows no fields form";
-  }
   testing::TempDir drive;
-  std::string to_form;
+  // The tour starts at its chapter menu: the fields chapter is its fourth
+  // line. Esc in the form goes back to the menu, and Esc there ends the tour.
+  const std::string to_form = "4<Enter>", leave = "<Esc><Esc>";
 };
 
 TEST_F(TourForm, ShowsSeparatorsCenturiesAndStoredValues) {
@@ -656,10 +646,11 @@ TEST_F(TourForm, ShowsSeparatorsCenturiesAndStoredValues) {
                                            "<Tab><Tab>12/25/90<Tab>"  // in the 1900s: 1990
                                            "<Tab>" +                  // the month: its first
                                            del8 +
-                                           "2/29/2000<Tab><snap><Esc>");  // 3
+                                           "2/29/2000<Tab><snap>" + leave);  // 3
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.snaps.size(), 4u);
   const Screen& opened = run.snaps[0];
+  EXPECT_NE(opened.at(24).find(form_caption), std::string::npos) << opened.at(24);
   const char* const shown[] = {"5", "1234567", "-1234.50", "3/4/5", "3/90", "3/4/1905", "1/2000"};
   for (int type = 3; type <= 9; ++type) EXPECT_EQ(form_field(opened, type), shown[type - 3]);
   EXPECT_EQ(form_stored(opened, 4), "1234567");
@@ -684,7 +675,8 @@ TEST_F(TourForm, RefusalsAndTheirMessages) {
                                            del8 +
                                            "12<Enter><snap><Enter>"       // 3: too few slashes
                                            "2/29/89<Enter><snap><Enter>"  // 4: not a leap year
-                                           "<snap><Esc>");                // 5
+                                           "<snap>" +
+                                           leave);  // 5
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.snaps.size(), 6u);
   auto on_screen = [&](std::size_t i, const std::string& what) {

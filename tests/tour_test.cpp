@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -24,9 +25,10 @@ namespace fs = std::filesystem;
 struct Screen {
   std::vector<std::vector<std::string>> glyphs;  // [row][col]
   std::vector<std::string> attrs;                // [row], two hex digits per cell
-  std::string text(int row) const {
+  std::string text(int row, int col = 0, int count = 80) const {
     std::string s;
-    for (const std::string& g : glyphs.at(static_cast<std::size_t>(row))) s += g;
+    const std::vector<std::string>& cells = glyphs.at(static_cast<std::size_t>(row));
+    for (int c = col; c < col + count && c < 80; ++c) s += cells.at(static_cast<std::size_t>(c));
     return s;
   }
   bool same_cell(const Screen& o, int row, int col) const {
@@ -80,6 +82,7 @@ std::vector<std::string> utf8_glyphs(const std::string& row) {
 struct TourRun {
   int status = -1;
   int page = -1;
+  int tones = -1;             // how many tones sounded
   Screen last;                // the screen when the program ended
   std::vector<Screen> steps;  // one per <snap>: each step as it waits
 };
@@ -117,6 +120,14 @@ TourRun run_tour(const fs::path& drive, const std::string& keys,
   }
   if (std::size_t p = text.find("\"page\": "); p != std::string::npos)
     run.page = std::stoi(text.substr(p + 8));
+  // Tones are [frequency, duration] pairs, and the list is empty or ends
+  // with the last pair's bracket and its own.
+  if (std::size_t p = text.find("\"tones\": ["); p != std::string::npos) {
+    const std::size_t from = p + 10, to = text.find(text[from] == ']' ? "]" : "]]", from);
+    if (to == std::string::npos) return run;
+    run.tones = static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                            text.begin() + static_cast<std::ptrdiff_t>(to), '['));
+  }
   return run;
 }
 
@@ -130,19 +141,56 @@ bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The steps of the windows chapter, as the tour numbers them.
-constexpr int title_step = 0, background_step = 1, first_sample = 2;
+// --- The chapter menu ---------------------------------------------------------
+
+// The menu's lines: four chapters, a blank row, "End the tour". Each line is
+// a bar of item_width cells from item_col; the bar on one of them is the
+// menu's colours swapped.
+constexpr int item_rows[] = {8, 9, 10, 11, 13};
+constexpr int item_count = 5, end_item = 4;
+constexpr int item_col = 11, item_width = 58;
+const std::string menu_attr = "30", bar_attr = "03";
+
+// The keys that start each chapter from a fresh menu.
+const std::string windows = "1<Enter>", dialogs = "2<Enter>", menus = "3<Enter>",
+                  fields = "4<Enter>";
+
+// The item the bar is on, or -1 unless exactly one item shows it and every
+// other item shows the menu's colours.
+int bar_item(const Screen& s) {
+  int bar = -1;
+  for (int i = 0; i < item_count; ++i) {
+    const std::string run = s.attrs[item_rows[i]].substr(2 * item_col, 2 * item_width);
+    if (run == repeat(bar_attr, item_width)) {
+      if (bar >= 0) return -1;
+      bar = i;
+    } else if (run != repeat(menu_attr, item_width)) {
+      return -1;
+    }
+  }
+  return bar;
+}
+
+bool is_menu(const Screen& s) {
+  return contains(s.text(24), "The Corvana library tour") && contains(s.text(8), "1  Windows") &&
+         contains(s.text(13), "End the tour");
+}
+
+// --- The chapters ---------------------------------------------------------------
+
+// The steps of the windows chapter, counted from the menu before it.
+constexpr int menu_step = 0, background_step = 1, first_sample = 2;
 constexpr int samples = 8 * 8;  // each pop effect with four frame styles, with and without shadow
 constexpr int stack_full = first_sample + samples, overflow = stack_full + 1,
               stack_closed = overflow + 1, first_page = stack_closed + 1,
               page_fallback = first_page + 3, pages_closed = page_fallback + 1,
               save_file_step = pages_closed + 1, step_count = save_file_step + 1;
-// The menus chapter after them: the loaded menu, then five refused files, each
-// with its two messages (the file that does not open: two message boxes).
-constexpr int menu_steps = 1 + 5, menu_messages = 2 * 5;
-// The dialogs chapter next: five dialogs each with the step that shows its
-// result, the refused layout, and three message boxes each with its step.
+// The dialogs chapter: five dialogs each with the step that shows its result,
+// the refused layout, and three message boxes each with its step.
 constexpr int dialog_steps = 5 * 2 + 1 + 3 * 2;
+// The menus chapter: the loaded menu, then five refused files, each with its
+// two messages (the file that does not open: two message boxes).
+constexpr int menu_steps = 1 + 5, menu_messages = 2 * 5;
 
 const char* const frame_names[4] = {"none", "single line", "double line", "'*'"};
 
@@ -155,10 +203,150 @@ void expect_background(const TourRun& run, int step, int skip_from = 24) {
   }
 }
 
+void expect_same_screen(const Screen& a, const Screen& b, const std::string& where) {
+  for (int row = 0; row < 25; ++row) {
+    EXPECT_EQ(a.text(row), b.text(row)) << where << " row " << row;
+    EXPECT_EQ(a.attrs[row], b.attrs[row]) << where << " row " << row;
+  }
+}
+
+void expect_clear_end(const TourRun& run, const std::string& where) {
+  EXPECT_EQ(run.status, 0) << where;
+  EXPECT_EQ(run.page, 0) << where;
+  for (int row = 0; row < 25; ++row)
+    EXPECT_EQ(run.last.text(row), std::string(80, ' ')) << where << " row " << row;
+}
+
+// --- Layout: frames whole, nothing written at the right edge ------------------
+
+struct frame_glyphs {
+  const char *top_left, *top_right, *bottom_left, *bottom_right, *across, *down;
+};
+const frame_glyphs frame_kinds[] = {
+    {"\u250c", "\u2510", "\u2514", "\u2518", "\u2500", "\u2502"},  // single line
+    {"\u2554", "\u2557", "\u255a", "\u255d", "\u2550", "\u2551"},  // double line
+};
+
+// What is wrong with the layout of one screen. A frame is known by its top
+// corners, its left edge and its bottom edge (the top edge may hold a
+// title); when all of those are there, nothing covered it, so its right edge
+// must be whole too: a text that ran over it shows as a break. Column 79 of
+// the rows above the caption holds no text either: a line that reached it
+// was cut.
+std::vector<std::string> layout_faults(const Screen& s) {
+  std::vector<std::string> faults;
+  auto at = [&](int row, int col) -> const std::string& {
+    return s.glyphs[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)];
+  };
+  for (const frame_glyphs& f : frame_kinds) {
+    for (int top = 0; top < 25; ++top) {
+      for (int left = 0; left < 80; ++left) {
+        if (at(top, left) != f.top_left) continue;
+        int bottom = top + 1;
+        while (bottom < 25 && at(bottom, left) == f.down) ++bottom;
+        if (bottom == 25 || at(bottom, left) != f.bottom_left) continue;
+        int right = left + 1;
+        while (right < 80 && at(bottom, right) == f.across) ++right;
+        if (right == 80 || at(bottom, right) != f.bottom_right || at(top, right) != f.top_right)
+          continue;
+        for (int row = top + 1; row < bottom; ++row) {
+          if (at(row, right) != f.down)
+            faults.push_back("right edge of (" + std::to_string(top) + ", " + std::to_string(left) +
+                             ")-(" + std::to_string(bottom) + ", " + std::to_string(right) +
+                             ") broken: " + s.text(row));
+        }
+      }
+    }
+  }
+  for (int row = 0; row < 24; ++row) {
+    const std::string& g = at(row, 79);
+    if (g.size() == 1 && std::isgraph(static_cast<unsigned char>(g[0])))
+      faults.push_back("text at column 79: " + s.text(row));
+  }
+  return faults;
+}
+
 class Tour : public ::testing::Test {
  protected:
   TempDir drive;
 };
+
+TEST_F(Tour, MenuListsTheChaptersAndTheKeysMoveItsBar) {
+  struct Case {
+    std::string keys;
+    int bar;
+    int tones;
+  };
+  const Case cases[] = {
+      {"", 0, 0},                   // the bar starts on the first chapter
+      {"<Down>", 1, 0},             // Down moves it one line
+      {"<Tab><Tab>", 2, 0},         // Tab moves as Down
+      {"<Up>", end_item, 0},        // Up from the first goes round to the last
+      {"<S-Tab><S-Tab>", 3, 0},     // Shift-Tab moves as Up
+      {repeat("<Down>", 5), 0, 0},  // Down from the last goes round to the first
+      {"3", 2, 0},                  // a chapter's number
+      {"f", 3, 0},                  // a first letter, in either case
+      {"E", end_item, 0},           // "End the tour" by its letter
+      {"4x", 3, 2},                 // a key that picks nothing: two tones, bar stays
+  };
+  for (const Case& c : cases) {
+    TourRun run = run_tour(drive.path(), c.keys + "<snap><Esc>");
+    ASSERT_EQ(run.steps.size(), 1u) << c.keys;
+    const Screen& menu = run.steps[0];
+    EXPECT_TRUE(is_menu(menu)) << c.keys;
+    EXPECT_EQ(bar_item(menu), c.bar) << c.keys;
+    EXPECT_EQ(run.tones, c.tones) << c.keys;
+    expect_clear_end(run, c.keys);
+  }
+  TourRun run = run_tour(drive.path(), "<snap><Esc>");
+  const Screen& menu = run.steps.at(0);
+  const char* const items[] = {
+      "1  Windows: ", "2  Dialogs: ", "3  Menus: ", "4  Fields: ", "   End the tour"};
+  for (int i = 0; i < item_count; ++i)
+    EXPECT_EQ(menu.text(item_rows[i], item_col + 1).rfind(items[i], 0), 0u) << items[i];
+  EXPECT_TRUE(contains(menu.text(21), "Esc             back to this menu"));
+}
+
+TEST_F(Tour, TheMenuStartsEachChapterAndComesBackAfterIt) {
+  struct Case {
+    std::string start;     // keys at a fresh menu
+    const char* caption;   // the chapter's first bottom line
+    std::string leave;     // keys that leave the chapter at its first step
+    std::string bar_keys;  // keys that put a fresh menu's bar where it comes back
+  };
+  const Case cases[] = {
+      // Enter starts the chapter under the bar; Esc leaves it with the bar kept.
+      {"<Enter>", "The background: every window", "<Esc>", ""},
+      // Space starts as Enter does, so that Space after Space walks the tour.
+      {"<Space>", "The background: every window", "<Esc>", ""},
+      // A dialog takes the first Esc itself; the result step's Esc leaves.
+      {dialogs, "One button:", "<Esc><Esc>", "2"},
+      {menus, "ACCOUNTS.MNU loaded and drawn", "<Esc>", "3"},
+      // Esc is how the form ends: the chapter is over and the bar moves on.
+      {fields, "Fields: Tab and Shift-Tab move", "<Esc>", "E"},
+  };
+  for (const Case& c : cases) {
+    const TourRun fresh = run_tour(drive.path(), c.bar_keys + "<snap><Esc>");
+    TourRun run = run_tour(drive.path(), c.start + "<snap>" + c.leave + "<snap><Esc>");
+    ASSERT_EQ(run.steps.size(), 2u) << c.start;
+    EXPECT_TRUE(contains(run.steps[0].text(24), c.caption)) << run.steps[0].text(24);
+    expect_same_screen(run.steps[1], fresh.steps.at(0), c.start + ": the menu again");
+    expect_clear_end(run, c.start);
+  }
+}
+
+TEST_F(Tour, EndTheTourOrEscAtTheMenuEnds) {
+  const char* const cases[] = {
+      "<Esc>",             // Esc at the menu
+      "E<Enter>",          // the last line chosen
+      "<Up><Space>",       // the last line reached round from the first
+      "1<Esc><Esc><Esc>",  // a second Esc at the menu after one inside a chapter
+  };
+  for (const char* keys : cases) {
+    TourRun run = run_tour(drive.path(), keys);
+    expect_clear_end(run, keys);
+  }
+}
 
 TEST_F(Tour, WalksEveryStepAndGivesBackWhatEachWindowCovered) {
   struct Case {
@@ -174,14 +362,14 @@ TEST_F(Tour, WalksEveryStepAndGivesBackWhatEachWindowCovered) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.options.empty() ? "no --heap" : "--heap 4500");
     TempDir folder;
-    // Esc on the next chapter's first step ends the walk, whatever chapters follow.
-    TourRun run = run_tour(folder.path(), repeat("<snap><Space>", step_count) + "<Esc>", c.options);
+    // Space at the menu starts the windows chapter; at its end the menu comes back.
+    TourRun run =
+        run_tour(folder.path(), repeat("<snap><Space>", step_count) + "<snap><Esc>", c.options);
     EXPECT_EQ(run.status, 0);
-    ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(step_count)) << "one wait per step";
-    for (const Screen& s : run.steps)
-      EXPECT_TRUE(contains(s.text(24), "Press any key...")) << s.text(24);
-    EXPECT_TRUE(contains(run.steps[title_step].text(24), "The Corvana library tour"));
-    EXPECT_TRUE(contains(run.steps[title_step].text(15), "1. Windows"));
+    ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(step_count + 1)) << "one wait per step";
+    EXPECT_TRUE(is_menu(run.steps[menu_step]));
+    for (int i = background_step; i < step_count; ++i)
+      EXPECT_TRUE(contains(run.steps[i].text(24), "Any key; Esc: menu")) << run.steps[i].text(24);
 
     // Each sample window changes only its own rectangle and shadow: the
     // window before it gave back every cell it covered.
@@ -227,16 +415,21 @@ TEST_F(Tour, WalksEveryStepAndGivesBackWhatEachWindowCovered) {
     for (int row = 0; row < 24; ++row) save_text += run.steps[save_file_step].text(row);
     EXPECT_TRUE(contains(save_text, c.save_file_text)) << save_text;
 
+    // The chapter seen to its end: the menu's bar has moved on to the next.
+    EXPECT_TRUE(is_menu(run.steps[step_count]));
+    EXPECT_EQ(bar_item(run.steps[step_count]), 1);
+
     // The tour leaves a clear screen on page 0.
-    EXPECT_EQ(run.page, 0);
-    for (int row = 0; row < 25; ++row) EXPECT_EQ(run.last.text(row), std::string(80, ' '));
+    expect_clear_end(run, "after the windows chapter");
   }
 }
 
 TEST_F(Tour, SaveFileStepShowsTheFileTheWindowWrote) {
+  // The keys run out at the step (status 3): the menu after it would write
+  // its own save file under the same name.
   TourRun run =
-      run_tour(drive.path(), repeat("<Space>", save_file_step) + "<snap><Esc>", {"--heap", "4500"});
-  EXPECT_EQ(run.status, 0);
+      run_tour(drive.path(), repeat("<Space>", save_file_step) + "<snap>", {"--heap", "4500"});
+  EXPECT_EQ(run.status, 3);
   ASSERT_EQ(run.steps.size(), 1u);
   std::string text;
   for (int row = 0; row < 24; ++row) text += run.steps[0].text(row);
@@ -250,24 +443,23 @@ TEST_F(Tour, SaveFileStepShowsTheFileTheWindowWrote) {
   EXPECT_EQ(static_cast<long>(fs::file_size(file)), shown);
 }
 
-TEST_F(Tour, EscEndsTheTourFromAnyStepWithEveryWindowClosed) {
+TEST_F(Tour, EscGoesBackToTheMenuFromAnyStepWithEveryWindowClosed) {
   struct Case {
     int step;
     const char* where;
   };
   const Case cases[] = {
-      {title_step, "title"},               // a window over the background
       {first_sample + 4 * 8, "effect 4"},  // a window on display page 1
       {stack_full, "twenty windows"},      // the whole stack open
       {first_page + 2, "page 3"},          // three page windows nested
       {page_fallback, "fallback"},         // page windows and one in memory
   };
+  const TourRun fresh = run_tour(drive.path(), "<snap><Esc>");
   for (const Case& c : cases) {
-    TourRun run = run_tour(drive.path(), repeat("<Space>", c.step) + "<Esc>");
-    EXPECT_EQ(run.status, 0) << c.where;
-    EXPECT_EQ(run.page, 0) << c.where << ": the page windows were closed";
-    for (int row = 0; row < 25; ++row)
-      EXPECT_EQ(run.last.text(row), std::string(80, ' ')) << c.where;
+    TourRun run = run_tour(drive.path(), repeat("<Space>", c.step) + "<Esc><snap><Esc>");
+    ASSERT_EQ(run.steps.size(), 1u) << c.where;
+    expect_same_screen(run.steps[0], fresh.steps.at(0), c.where);
+    expect_clear_end(run, c.where);
   }
 }
 
@@ -278,15 +470,16 @@ TEST_F(Tour, MenusChapterDrawsTheLoadedMenuAndShowsEachRefusal) {
       "Empty string in C:\\MENUS\\SHORTITM.MNU",
       "Not enough avail flags for load in C:\\MENUS\\FEWFLAGS.MNU",
   };
-  TourRun run = run_tour(drive.path(), repeat("<Space>", step_count) +
-                                           repeat("<snap><Space>", menu_steps + menu_messages - 1) +
-                                           "<snap><Esc>");
+  TourRun run =
+      run_tour(drive.path(), menus + repeat("<snap><Space>", menu_steps + menu_messages - 1) +
+                                 "<snap><Esc><Esc>");
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(menu_steps + menu_messages));
   const Screen& menu = run.steps[0];
   EXPECT_TRUE(contains(menu.text(3), " Accounts ")) << menu.text(3);
   EXPECT_TRUE(contains(menu.text(4), "Open a ledger"));
-  EXPECT_TRUE(contains(menu.text(7), "attributes 1Fh 70h 17h"));
+  EXPECT_TRUE(contains(menu.text(3), "gave 1, the menu's number")) << menu.text(3);
+  EXPECT_TRUE(contains(menu.text(8), "attributes 1Fh 70h 17h"));
   // The bar on the first item, an item not available in the third attribute.
   EXPECT_EQ(menu.attrs[4].substr(2 * 5, 2), "70");
   EXPECT_EQ(menu.attrs[9].substr(2 * 5, 2), "17");
@@ -302,20 +495,20 @@ TEST_F(Tour, MenusChapterDrawsTheLoadedMenuAndShowsEachRefusal) {
     EXPECT_TRUE(
         contains(run.steps[static_cast<std::size_t>(i)].text(10), "Could not load menu from file"));
   EXPECT_TRUE(contains(run.steps[15].text(24), "MISSING.MNU refused"));
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(run.last.text(row), std::string(80, ' '));
+  expect_clear_end(run, "menus chapter");
 }
 
 TEST_F(Tour, DialogsChapterShowsEachDialogAndGivesTheBackgroundBack) {
   const std::string keys =
-      repeat("<Space>", step_count + menu_steps + menu_messages) +
-      "<snap><Space><snap><Space>"                           // one button, Space
-      "<snap><Esc><snap><Space>"                             // Esc allowed: 0
-      "<snap><Esc><Space><snap><Space>"                      // Esc refused, then Cancel
-      "<snap><Left><Space><snap><Space>"                     // Left from the first: the last
-      "<snap><Space><snap><Space>"                           // five buttons, Two first
-      "<snap><Space>"                                        // the refused layout
-      "<snap>x<Space><snap><Space>"                          // a dropped key, then Space
-      "<snap><Space><snap><Space><snap><Space><snap><Esc>";  // Esc ends the tour
+      dialogs +
+      "<snap><Space><snap><Space>"                                // one button, Space
+      "<snap><Esc><snap><Space>"                                  // Esc allowed: 0
+      "<snap><Esc><Space><snap><Space>"                           // Esc refused, then Cancel
+      "<snap><Left><Space><snap><Space>"                          // Left from the first: the last
+      "<snap><Space><snap><Space>"                                // five buttons, Two first
+      "<snap><Space>"                                             // the refused layout
+      "<snap>x<Space><snap><Space>"                               // a dropped key, then Space
+      "<snap><Space><snap><Space><snap><Space><snap><Esc><Esc>";  // the menu, then the end
   TourRun run = run_tour(drive.path(), keys);
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(dialog_steps));
@@ -324,16 +517,16 @@ TEST_F(Tour, DialogsChapterShowsEachDialogAndGivesTheBackgroundBack) {
     for (int row = 0; row < 24; ++row) text += run.steps[static_cast<std::size_t>(step)].text(row);
     return text;
   };
-  const char* const dialogs[5][2] = {{"Okay", "returned 1 (Okay)"},
+  const char* const results[5][2] = {{"Okay", "returned 1 (Okay)"},
                                      {"Yes", "returned 0 (Esc)"},
                                      {"Cancel", "returned 3 (Cancel)"},
                                      {"Grey", "returned 4 (Grey)"},
                                      {"Five", "returned 2 (Two)"}};
   const int background = 1;  // the first result step
   for (int i = 0; i < 5; ++i) {
-    EXPECT_TRUE(contains(shown(2 * i), std::string("\u2502  ") + dialogs[i][0] + "  \u2502"))
+    EXPECT_TRUE(contains(shown(2 * i), std::string("\u2502  ") + results[i][0] + "  \u2502"))
         << "dialog " << i << " with its button";
-    EXPECT_TRUE(contains(run.steps[static_cast<std::size_t>(2 * i + 1)].text(24), dialogs[i][1]))
+    EXPECT_TRUE(contains(run.steps[static_cast<std::size_t>(2 * i + 1)].text(24), results[i][1]))
         << run.steps[static_cast<std::size_t>(2 * i + 1)].text(24);
     EXPECT_EQ(shown(2 * i + 1), shown(background)) << "the dialog gave back what it covered";
   }
@@ -349,14 +542,46 @@ TEST_F(Tour, DialogsChapterShowsEachDialogAndGivesTheBackgroundBack) {
     EXPECT_TRUE(contains(shown(11 + 2 * i), boxes[i])) << i;
     EXPECT_EQ(shown(12 + 2 * i), shown(background)) << "the box gave back what it covered";
   }
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(run.last.text(row), std::string(80, ' '));
+  expect_clear_end(run, "dialogs chapter");
 }
 
 TEST_F(Tour, PgDnSkipsTheRestOfAnEffect) {
-  TourRun run = run_tour(drive.path(), "<Space><Space><PgDn><snap><Esc>");
+  TourRun run = run_tour(drive.path(), windows + "<Space><PgDn><snap><Esc><Esc>");
   ASSERT_EQ(run.steps.size(), 1u);
   EXPECT_EQ(run.steps[0].text(24).rfind(" Effect 1, frame none, shadow off;", 0), 0u)
       << run.steps[0].text(24);
+}
+
+// Every step of every chapter, walked from the menu with Space as a person
+// would go through the whole tour, on the machines whose screens differ.
+TEST_F(Tour, NoStepWritesOverAFrameOrUpToTheRightEdge) {
+  const std::vector<std::string> machines[] = {
+      {},                    // the heap has room
+      {"--heap", "4500"},    // the save file step's other text
+      {"--adapter", "mda"},  // the monochrome palette
+  };
+  // After the windows chapter the menu comes back with the bar on the next
+  // chapter each time; in the form, a refused number and a refused date
+  // bring their messages over it.
+  const std::string walk = repeat("<snap><Space>", step_count) + "<snap><Space>" +
+                           repeat("<snap><Space>", dialog_steps) + "<snap><Space>" +
+                           repeat("<snap><Space>", menu_steps + menu_messages) + "<snap><Space>" +
+                           "<snap>600<Enter><snap><Enter><Tab><Tab><Tab>" + repeat("<Del>", 8) +
+                           "2/30/89<Enter><snap><Enter><snap><Esc><snap><Enter>";
+  constexpr int form_step = step_count + 1 + dialog_steps + 1 + menu_steps + menu_messages + 1;
+  for (const std::vector<std::string>& options : machines) {
+    SCOPED_TRACE(options.empty() ? "no options" : options[0] + " " + options[1]);
+    TempDir folder;
+    TourRun run = run_tour(folder.path(), walk, options);
+    expect_clear_end(run, "the whole tour");
+    ASSERT_EQ(run.steps.size(), static_cast<std::size_t>(form_step + 5));
+    EXPECT_TRUE(contains(run.steps[form_step].text(24), "Fields: Tab and Shift-Tab"));
+    EXPECT_EQ(bar_item(run.steps[form_step + 4]), end_item) << "the last chapter seen";
+    for (std::size_t i = 0; i < run.steps.size(); ++i) {
+      for (const std::string& fault : layout_faults(run.steps[i]))
+        ADD_FAILURE() << "step " << i << " (" << run.steps[i].text(24) << "): " << fault;
+    }
+  }
 }
 
 }  // namespace

@@ -85,10 +85,13 @@ bool draw_menu(int16_t n) {
 // The record beside the menu, field by field.
 void show_record(int16_t n) {
   const menu_record& m = *get_menu(n);
-  const int16_t top = 1, left = 36, col = left + 2;
+  const int16_t top = 1, left = 35, col = left + 2;
   open_window(top, left, 22, 78, 2, window_attr, 1, 1);
   int16_t row = top + 1;
-  write_at(row++, col, window_attr, "load_menu(\"%s\") gave %d", path_of("ACCOUNTS.MNU").text, n);
+  // The call and its result take a line each: together they are wider than
+  // the window.
+  write_at(row++, col, window_attr, "load_menu(\"%s\")", path_of("ACCOUNTS.MNU").text);
+  write_at(row++, col, window_attr, "gave %d, the menu's number in the store", n);
   ++row;
   write_at(row++, col, window_attr, "title      \"%s\"", get_menu_string(n, 0));
   write_at(row++, col, window_attr, "number %-3d numitems %-3d dispnum %d", m.number, m.numitems,

@@ -16,8 +16,9 @@ enum class answer { next, skip, quit };
 // row, so that a window giving back the wrong cells leaves a visible seam.
 void paint_background();
 
-// Writes `what` on the caption row with "Press any key..." and waits for a
-// key: Esc asks to end the tour, PgDn to skip the rest of a series.
+// Writes `what` on the caption row with the keys a step takes and waits for
+// a key: Esc asks to leave the chapter for the chapter menu, PgDn to skip the
+// rest of a series.
 answer wait_step(const char* what);
 
 // Writes printf-style text at (row, col) in attr, cut at the right edge of
@@ -25,8 +26,8 @@ answer wait_step(const char* what);
 void write_at(int16_t row, int16_t col, uint8_t attr, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 
-// The chapters. Each returns false when the person ended the tour, having
-// closed every window it opened.
+// The chapters, started from the chapter menu. Each returns false when the
+// person left it early with Esc, having closed every window it opened.
 bool windows_chapter();
 bool menus_chapter();
 bool dialogs_chapter();

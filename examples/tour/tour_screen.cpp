@@ -10,7 +10,8 @@ namespace corvana::tour {
 namespace {
 
 constexpr uint8_t caption_attr = 0x70;  // black on light grey: readable on every adapter
-constexpr char press_any_key[] = "Press any key...";
+// Esc in a chapter goes back to the chapter menu, and every step says so.
+constexpr char prompt[] = "Any key; Esc: menu";
 
 }  // namespace
 
@@ -31,7 +32,7 @@ void paint_background() {
 answer wait_step(const char* what) {
   // One full row: the text cut to what leaves room for the prompt.
   char line[81];
-  std::snprintf(line, sizeof line, " %-61.61s %s ", what ? what : "", press_any_key);
+  std::snprintf(line, sizeof line, " %-60.60s %s", what ? what : "", prompt);
   vid_set_cursor(caption_row, 0);
   vid_write_text_attr(line, caption_attr);
 
