@@ -149,8 +149,8 @@ void run_tour() {
   int16_t cursor_kind = get_cursor_kind();
   hide_cursor();
 
-  // A chapter seen to its end moves the bar on to the next one, so that
-  // Enter after Enter walks the whole tour; one left with Esc keeps it.
+  // A chapter seen to its end moves the bar on to the next one, so that a
+  // key at each step goes through the whole tour; one left with Esc keeps it.
   for (int item = 0; (item = chapter_menu(item)) != end_item;) {
     if (chapters[item].show()) ++item;
   }
