@@ -41,7 +41,9 @@ constexpr uint8_t menu_attr = 0x30;  // black on cyan; the bar is the same swapp
 constexpr uint8_t caption_attr = 0x70;
 constexpr int16_t menu_top = 1, menu_left = 8, menu_bottom = 22, menu_right = 71;
 constexpr int16_t text_col = menu_left + 4;
-constexpr int16_t first_item_row = 8;
+constexpr int16_t first_item_row = 8, keys_row = 15;
+// A chapter more is a line more: the keys below must still fit.
+static_assert(first_item_row + item_count < keys_row, "the chapters run into the keys");
 // Every item is as wide as the bar, so moving the bar only recolours cells,
 // and no title, however long, can reach the frame: two blank columns stay on
 // either side.
@@ -97,13 +99,15 @@ int chapter_menu(int item) {
   write_at(5, text_col, menu_attr, "Each step shows one thing the library does, and the");
   write_at(6, text_col, menu_attr, "line at the bottom of the screen says what it is.");
   for (int i = 0; i < item_count; ++i) draw_item(i);
-  write_at(15, text_col, menu_attr, "This menu:     Up, Down, Tab   move the bar");
-  write_at(16, text_col, menu_attr, "               1 to %d, letter  move it to that line",
-           chapter_count);
-  write_at(17, text_col, menu_attr, "               Enter           start;  Esc  end the tour");
-  write_at(19, text_col, menu_attr, "In a chapter:  any key         the next step");
-  write_at(20, text_col, menu_attr, "               PgDn            skip the rest of a series");
-  write_at(21, text_col, menu_attr, "               Esc             back to this menu");
+  write_at(keys_row, text_col, menu_attr, "This menu:     Up, Down, Tab   move the bar");
+  write_at(keys_row + 1, text_col, menu_attr,
+           "               1 to %d, letter  move it to that line", chapter_count);
+  write_at(keys_row + 2, text_col, menu_attr,
+           "               Enter           start;  Esc  end the tour");
+  write_at(keys_row + 4, text_col, menu_attr, "In a chapter:  any key         the next step");
+  write_at(keys_row + 5, text_col, menu_attr,
+           "               PgDn            skip the rest of a series");
+  write_at(keys_row + 6, text_col, menu_attr, "               Esc             back to this menu");
   write_at(caption_row, 0, caption_attr, " %-78.78s ",
            "The Corvana library tour: Up and Down choose, Enter starts, Esc ends");
   show_bar(item, true);
