@@ -6,6 +6,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +67,12 @@ class Emulated : public ::testing::Test {
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<pc::MachineScope> scope;
 };
+
+// Every byte of a host file; none when it cannot be read.
+inline std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // A key press as the key script gives it.
 inline pc::KeyEvent key(uint16_t word) { return {pc::KeyEvent::Kind::key, word, false}; }

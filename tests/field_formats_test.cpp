@@ -3,17 +3,13 @@
 // screen; the calendar against one worked out independently here; and the
 // tour's form run as a program.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,10 +18,9 @@
 #include "field/field.h"
 #include "library_reset.h"
 #include "pc/key_notation.h"
+#include "run_program.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"
-
-extern char** environ;
 
 namespace corvana {
 namespace {
@@ -561,22 +556,11 @@ using Screen = std::vector<std::string>;
 // The screens of the dump: the last one first, then each snapshot.
 std::vector<Screen> screens_of(const std::string& dump) {
   std::vector<Screen> out;
-  const std::string opening = "\"screen\": [";
-  for (std::size_t at = dump.find(opening); at != std::string::npos; at = dump.find(opening, at)) {
-    at += opening.size();
-    Screen s;
-    while (s.size() < 25 && (at = dump.find('"', at)) != std::string::npos) {
-      std::string row;
-      for (++at; at < dump.size() && dump[at] != '"'; ++at) {
-        if (dump[at] == '\\') ++at;
-        row += dump[at];
-      }
-      ++at;
-      s.push_back(row);
-    }
+  for (std::size_t at = 0;;) {
+    Screen s = testing::dump_rows(dump, "screen", at);
+    if (s.empty()) return out;
     out.push_back(s);
   }
-  return out;
 }
 
 struct TourRun {
@@ -586,21 +570,10 @@ struct TourRun {
 
 TourRun run_tour(const fs::path& drive, const std::string& keys) {
   const fs::path dump = drive / "dump.json";
-  std::vector<std::string> args = {CORVANA_TOUR, "--drive", "C=" + drive.string(), "--keys",
-                                   keys,         "--dump",  dump.string()};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
   TourRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, CORVANA_TOUR, nullptr, nullptr, argv.data(), environ) != 0) return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(dump);
-  std::stringstream text;
-  text << in.rdbuf();
-  run.snaps = screens_of(text.str());
+  run.status = testing::run_program(
+      {CORVANA_TOUR, "--drive", "C=" + drive.string(), "--keys", keys, "--dump", dump.string()});
+  run.snaps = screens_of(testing::read_file(dump));
   if (!run.snaps.empty()) run.snaps.erase(run.snaps.begin());
   return run;
 }

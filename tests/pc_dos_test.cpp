@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,13 +25,6 @@ namespace fs = std::filesystem;
 
 void put(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::string bytes_of(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 // Host entries of a folder, sorted, so that a second casing or a stray file shows.
@@ -156,7 +148,7 @@ TEST_F(DosFiles, LookupsIgnoreCaseAndSeeHostChangesAtOnce) {
   // Writing an existing name empties that entry; no second casing appears.
   ASSERT_TRUE(create("\\kesto2\\DOZIZ.ADA", "new"));
   EXPECT_EQ(entries(c() / "Kesto2"), std::vector<std::string>{"Doziz.Ada"});
-  EXPECT_EQ(bytes_of(c() / "Kesto2/Doziz.Ada"), "new");
+  EXPECT_EQ(read_file(c() / "Kesto2/Doziz.Ada"), "new");
 
   // Two casings on the host: the upper-case one is the DOS file.
   put(c() / "readme.txt", "lower");
@@ -237,10 +229,10 @@ TEST_F(DosFiles, TextModeWritesCrLf) {
     std::fprintf(f, "%d %d %d\n", 3, 1, 0);
     std::fputs("echo off\n\ncls\n", f);
     EXPECT_EQ(std::fclose(f), 0);
-    EXPECT_EQ(bytes_of(c() / "ATTRIB.DAT"), "3 1 0\r\necho off\r\n\r\ncls\r\n");
+    EXPECT_EQ(read_file(c() / "ATTRIB.DAT"), "3 1 0\r\necho off\r\n\r\ncls\r\n");
   }
   ASSERT_TRUE(create("\\BIN.DAT", "a\nb\r\n\x1a", "wb"));
-  EXPECT_EQ(bytes_of(c() / "BIN.DAT"), "a\nb\r\n\x1a");
+  EXPECT_EQ(read_file(c() / "BIN.DAT"), "a\nb\r\n\x1a");
 }
 
 // A program that ends without closing a file (its key script ran out while
@@ -251,7 +243,7 @@ TEST_F(DosFiles, TheMachineGoingClosesTheFilesLeftOpen) {
   std::fputs("echo off\n", f);  // still in the stream's buffer
   scope.reset();
   machine.reset();
-  EXPECT_EQ(bytes_of(c() / "KESTO.BAT"), "echo off\r\n");
+  EXPECT_EQ(read_file(c() / "KESTO.BAT"), "echo off\r\n");
 }
 
 TEST_F(DosFiles, TextModeReadsCrLfAndStopsAtCtrlZ) {
@@ -291,7 +283,7 @@ TEST_F(DosFiles, LowLevelTransfersMoveBinaryBytesUntouched) {
   char byte = 0;
   EXPECT_EQ(pc::dos_read(f, &byte, 1), -1);  // not open for reading
   EXPECT_EQ(std::fclose(f), 0);
-  EXPECT_EQ(bytes_of(c() / "KESTO/WND19.SAV"), cells);
+  EXPECT_EQ(read_file(c() / "KESTO/WND19.SAV"), cells);
 
   f = pc::dos_fopen("wnd19.sav", "rb");
   ASSERT_NE(f, nullptr);
@@ -316,7 +308,7 @@ TEST_F(DosFiles, LowLevelTransfersMoveBinaryBytesUntouched) {
   EXPECT_EQ(pc::dos_write(f, "CD", 2), 2);
   std::fputs("EF", f);
   std::fclose(f);
-  EXPECT_EQ(bytes_of(c() / "KESTO/MIXED.SAV"), "ABCDEF");
+  EXPECT_EQ(read_file(c() / "KESTO/MIXED.SAV"), "ABCDEF");
 }
 
 struct OpenRefusal {
@@ -379,11 +371,11 @@ TEST_F(DosFiles, SymlinksOutOfTheDriveAreAbsent) {
   EXPECT_EQ(pc::dos_mkdir("\\OUT\\NEWDIR"), -1);
   EXPECT_EQ(pc::dos_chdir("\\OUT"), -1);
   EXPECT_EQ(entries(outside.path()), std::vector<std::string>{"SECRET.TXT"});
-  EXPECT_EQ(bytes_of(outside.path() / "SECRET.TXT"), "secret");
+  EXPECT_EQ(read_file(outside.path() / "SECRET.TXT"), "secret");
 
   // A link that stays inside the drive is followed.
   ASSERT_TRUE(create("\\IN\\VIA.TXT", "via"));
-  EXPECT_EQ(bytes_of(c() / "KESTO/VIA.TXT"), "via");
+  EXPECT_EQ(read_file(c() / "KESTO/VIA.TXT"), "via");
   EXPECT_EQ(pc::dos_chdir("\\in"), 0);
   EXPECT_EQ(machine->current_dirs['C' - 'A'], "\\IN");
 }

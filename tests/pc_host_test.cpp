@@ -236,13 +236,6 @@ std::string css_value(const std::string& rule, const std::string& property) {
 
 // --- Helpers -----------------------------------------------------------------
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A command line as argv, argv[0] the program's name.
 struct Args {
   explicit Args(std::vector<std::string> args) : strings(std::move(args)) {

@@ -1,13 +1,9 @@
 // Start-up and display detection as a machine meets them: the settings file
 // C:\attrib.dat before and after, the display type, the palette, the cursor.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,10 +13,9 @@
 #include "menu/menu.h"
 #include "pc/key_notation.h"
 #include "pc/pc.h"
+#include "run_program.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"
-
-extern char** environ;
 
 namespace corvana::testing {
 namespace {
@@ -44,12 +39,7 @@ class Startup : public Emulated {
     return open_screen();
   }
   fs::path settings_file() const { return drive_c.path() / "ATTRIB.DAT"; }
-  std::string settings() const {
-    std::ifstream in(settings_file(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string settings() const { return read_file(settings_file()); }
 };
 
 TEST_F(Startup, DetectionAndTheSettingsFile) {
@@ -222,63 +212,22 @@ class QuestionInTheInstaller : public ::testing::Test {
   };
   Run run(const std::string& keys) {
     fs::path dump = out.path() / "dump.json";
-    std::vector<std::string> args = {CORVANA_INSTALL_PROGRAM,
-                                     "--drive",
-                                     "C=" + drive.path().string(),
-                                     "--adapter",
-                                     "cga",
-                                     "--keys",
-                                     keys,
-                                     "--dump",
-                                     dump.string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
     Run r;
-    pid_t pid = 0;
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    int spawned = posix_spawn(&pid, CORVANA_INSTALL_PROGRAM, &quiet, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) return r;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(dump);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string json = text.str();
-    for (std::size_t at = 0; (at = json.find("\"screen\": [", at)) != std::string::npos;) {
-      r.screens.push_back(strings(json, at));
-      at = json.find("\"attrs\": [", at);
-      if (at == std::string::npos) break;
-      r.attrs.push_back(strings(json, at));
+    r.status = run_program({CORVANA_INSTALL_PROGRAM, "--drive", "C=" + drive.path().string(),
+                            "--adapter", "cga", "--keys", keys, "--dump", dump.string()},
+                           true);
+    const std::string json = read_file(dump);
+    for (std::size_t at = 0;;) {
+      std::vector<std::string> screen = dump_rows(json, "screen", at);
+      if (screen.empty()) break;
+      r.screens.push_back(screen);
+      std::vector<std::string> attrs = dump_rows(json, "attrs", at);
+      if (attrs.empty()) break;
+      r.attrs.push_back(attrs);
     }
     return r;
   }
-  // The 25 JSON strings of the array at `at`; at moves past them. Within a
-  // row the dump escapes only quotes and backslashes.
-  static std::vector<std::string> strings(const std::string& json, std::size_t& at) {
-    std::vector<std::string> rows;
-    at = json.find('[', at);
-    for (int i = 0; i < 25 && (at = json.find('"', at)) != std::string::npos; ++i) {
-      std::string s;
-      for (++at; at < json.size() && json[at] != '"'; ++at) {
-        if (json[at] == '\\') ++at;
-        s += json[at];
-      }
-      ++at;
-      rows.push_back(s);
-    }
-    return rows;
-  }
-  std::string settings() const {
-    std::ifstream in(drive.path() / "ATTRIB.DAT", std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string settings() const { return read_file(drive.path() / "ATTRIB.DAT"); }
   TempDir drive, out;
 };
 

@@ -23,12 +23,7 @@
 
 namespace {
 
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using corvana::testing::read_file;
 
 // Real time: the terminal and the probe run on their own.
 bool eventually(const std::function<bool()>& done) {
@@ -163,8 +158,8 @@ class Terminal : public ::testing::Test {
     }
     return line;
   }
-  int probe_pid() { return std::atoi(slurp(dir_.path() / "pid").c_str()); }
-  std::string status() { return slurp(dir_.path() / "status"); }
+  int probe_pid() { return std::atoi(read_file(dir_.path() / "pid").c_str()); }
+  std::string status() { return read_file(dir_.path() / "status"); }
 
   corvana::testing::TempDir dir_;
   std::string socket_;
@@ -228,7 +223,7 @@ TEST_F(Terminal, KeysArriveAsBiosWords) {
 TEST_F(Terminal, WaitingForAKeyTakesNoProcessorTime) {
   start_and_wait("LC_ALL=C.UTF-8");
   auto ticks = [&] {
-    std::string stat = slurp("/proc/" + std::to_string(probe_pid()) + "/stat");
+    std::string stat = read_file("/proc/" + std::to_string(probe_pid()) + "/stat");
     std::istringstream in(stat.substr(stat.rfind(')') + 2));
     std::string field;
     long utime = 0, stime = 0;
@@ -274,9 +269,9 @@ TEST_F(Terminal, EndingRestoresTheTerminalAndLeavesTheLastScreen) {
     } else {
       std::system(("kill -" + std::string(e.how) + " " + std::to_string(probe_pid())).c_str());
     }
-    ASSERT_TRUE(eventually([&] { return !slurp(dir_.path() / "stty").empty(); }));
+    ASSERT_TRUE(eventually([&] { return !read_file(dir_.path() / "stty").empty(); }));
     EXPECT_EQ(status(), e.status);
-    std::string modes = slurp(dir_.path() / "stty");
+    std::string modes = read_file(dir_.path() / "stty");
     EXPECT_TRUE(has_word(modes, "icanon") && has_word(modes, "echo")) << modes;
     EXPECT_EQ(tmux("display -p '#{cursor_flag}'"), "1\n");
     // The last screen stays on the normal screen, as after a DOS program.

@@ -1,20 +1,15 @@
 // The library tour as a person runs it: the corvana-tour program, headless,
 // one key per step, its screens read back from the dump.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "emulated.h"
-
-extern char** environ;
+#include "run_program.h"
 
 namespace corvana::testing {
 namespace {
@@ -37,38 +32,6 @@ struct Screen {
            attrs[r].substr(2 * c, 2) == o.attrs[r].substr(2 * c, 2);
   }
 };
-
-// The JSON string starting at text[at] (the opening quote); at moves past it.
-std::string json_string(const std::string& text, std::size_t& at) {
-  std::string s;
-  for (++at; at < text.size() && text[at] != '"'; ++at) {
-    if (text[at] != '\\') {
-      s += text[at];
-    } else if (text[++at] == 'u') {
-      s += static_cast<char>(std::stoi(text.substr(at + 1, 4), nullptr, 16));
-      at += 4;
-    } else {
-      s += text[at];
-    }
-  }
-  ++at;
-  return s;
-}
-
-// The 25 strings of the array named `key`, searched from `at`.
-std::vector<std::string> rows_of(const std::string& text, const std::string& key, std::size_t& at) {
-  const std::string opening = "\"" + key + "\": [";
-  at = text.find(opening, at);
-  std::vector<std::string> rows;
-  if (at == std::string::npos) return rows;
-  at += opening.size();
-  for (int i = 0; i < 25; ++i) {
-    at = text.find('"', at);
-    if (at == std::string::npos) return {};
-    rows.push_back(json_string(text, at));
-  }
-  return rows;
-}
 
 std::vector<std::string> utf8_glyphs(const std::string& row) {
   std::vector<std::string> out;
@@ -95,26 +58,15 @@ TourRun run_tour(const fs::path& drive, const std::string& keys,
   std::vector<std::string> args = {CORVANA_TOUR, "--drive", "C=" + drive.string(), "--keys",
                                    keys,         "--dump",  dump.string()};
   args.insert(args.end(), extra.begin(), extra.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
   TourRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, CORVANA_TOUR, nullptr, nullptr, argv.data(), environ) != 0) return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-
-  std::ifstream in(dump);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
+  run.status = run_program(args);
+  const std::string text = read_file(dump);
   fs::remove(dump);
-  std::string text = buffer.str();
   for (std::size_t at = 0;;) {
     Screen s;
-    for (const std::string& row : rows_of(text, "screen", at)) s.glyphs.push_back(utf8_glyphs(row));
-    s.attrs = rows_of(text, "attrs", at);
+    for (const std::string& row : dump_rows(text, "screen", at))
+      s.glyphs.push_back(utf8_glyphs(row));
+    s.attrs = dump_rows(text, "attrs", at);
     if (s.glyphs.size() != 25 || s.attrs.size() != 25) break;
     (run.last.glyphs.empty() ? run.last : run.steps.emplace_back()) = s;
   }
