@@ -48,9 +48,13 @@ class Emulated : public ::testing::Test {
 
   // Starts the machine described by `desc`, with `keys` as its key script.
   void boot(std::vector<pc::KeyEvent> keys = {}) {
+    boot(std::make_unique<pc::HeadlessFrontEnd>(std::move(keys)));
+  }
+  // The same with a front end of the test's own, one that watches the screen.
+  void boot(std::unique_ptr<pc::HeadlessFrontEnd> own) {
     scope.reset();
     machine.reset();
-    front = std::make_unique<pc::HeadlessFrontEnd>(std::move(keys));
+    front = std::move(own);
     machine = std::make_unique<pc::Machine>(desc, *front);
     scope = std::make_unique<pc::MachineScope>(*machine);
   }

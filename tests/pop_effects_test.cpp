@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "emulated.h"
+#include "lettered_screen.h"
 #include "library_reset.h"
 #include "pc/headless_front_end.h"
 #include "screen/screen_setup.h"
@@ -77,21 +78,9 @@ class PopEffects : public testing::Emulated {
     testing::reset_library();
     auto recording = std::make_unique<Recorder>();
     recorder = recording.get();
-    front = std::move(recording);
-    machine = std::make_unique<pc::Machine>(desc, *front);
-    scope = std::make_unique<pc::MachineScope>(*machine);
+    boot(std::move(recording));
     ASSERT_EQ(open_screen(), 1);
-    // Letters only, so that no frame character or blank is there by chance,
-    // and attributes that differ from each cell to the next.
-    for (int r = 0; r < 25; ++r) {
-      for (int c = 0; c < 80; ++c) {
-        vid_write_run(static_cast<int16_t>(r), static_cast<int16_t>(c), 1,
-                      static_cast<uint8_t>('A' + (r * 7 + c) % 26),
-                      static_cast<uint8_t>(0x10 + (r * 3 + c) % 0x60));
-      }
-    }
-    vid_set_cursor(7, 33);
-    cursor_thick();
+    testing::paint_letters();
   }
   void TearDown() override {
     close_screen();
@@ -126,20 +115,7 @@ class PopEffects : public testing::Emulated {
   Recorder* recorder = nullptr;
 };
 
-// The frame character draw_frame puts at (r, c) of `w` for a style.
-int frame_char(const Rect& w, int r, int c, int16_t style) {
-  static constexpr std::array<std::array<int, 6>, 2> lines = {{
-      {218, 196, 191, 179, 192, 217},  // single
-      {201, 205, 187, 186, 200, 188},  // double
-  }};
-  int piece = -1;
-  if (r == w.top) piece = c == w.left ? 0 : c == w.right ? 2 : 1;
-  if (r == w.bottom) piece = c == w.left ? 4 : c == w.right ? 5 : 1;
-  if (piece < 0 && (c == w.left || c == w.right)) piece = 3;
-  if (piece < 0) return 32;
-  if (style == 1 || style == 2) return lines[static_cast<std::size_t>(style - 1)][piece];
-  return style == 0 ? 32 : style & 0xFF;
-}
+using testing::frame_char;
 
 TEST(PopSeries, StepsKeepTheWindowsShape) {
   struct Case {

@@ -18,6 +18,7 @@
 
 #include "console/console.h"
 #include "emulated.h"
+#include "lettered_screen.h"
 #include "library_reset.h"
 #include "pc/headless_front_end.h"
 #include "screen/screen_setup.h"
@@ -33,19 +34,7 @@ struct Win {
 
 enum class Look { framed, blank, untouched };
 
-int frame_char(const Win& w, int r, int c, int16_t style) {
-  static constexpr std::array<std::array<int, 6>, 2> lines = {{
-      {218, 196, 191, 179, 192, 217},  // single
-      {201, 205, 187, 186, 200, 188},  // double
-  }};
-  int piece = -1;
-  if (r == w.top) piece = c == w.left ? 0 : c == w.right ? 2 : 1;
-  if (r == w.bottom) piece = c == w.left ? 4 : c == w.right ? 5 : 1;
-  if (piece < 0 && (c == w.left || c == w.right)) piece = 3;
-  if (piece < 0 || style == 0) return 32;
-  if (style == 1 || style == 2) return lines[static_cast<std::size_t>(style - 1)][piece];
-  return style & 0xFF;
-}
+using testing::frame_char;
 
 // `s` with window `w` drawn over it, and its shadow in the shadow attribute.
 pc::Snapshot with_window(pc::Snapshot s, const Win& w, uint8_t attr, Look look, int16_t style,
@@ -108,23 +97,11 @@ class WindowStack : public testing::Emulated {
   void start() {
     let_go_of_screen();
     testing::reset_library();
-    scope.reset();
-    machine.reset();
     auto watching = std::make_unique<Watcher>();
     watcher = watching.get();
-    front = std::move(watching);
-    machine = std::make_unique<pc::Machine>(desc, *front);
-    scope = std::make_unique<pc::MachineScope>(*machine);
+    boot(std::move(watching));
     ASSERT_EQ(open_screen(), 1);
-    for (int r = 0; r < 25; ++r) {
-      for (int c = 0; c < 80; ++c) {
-        vid_write_run(static_cast<int16_t>(r), static_cast<int16_t>(c), 1,
-                      static_cast<uint8_t>('A' + (r * 7 + c) % 26),
-                      static_cast<uint8_t>(0x10 + (r * 3 + c) % 0x60));
-      }
-    }
-    vid_set_cursor(7, 33);
-    cursor_thick();
+    testing::paint_letters();
     heap_at_start = machine->heap_in_use;
   }
 
