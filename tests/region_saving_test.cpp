@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "emulated.h"
-#include "library_reset.h"
+#include "patterned_screen.h"
 #include "pc/pc.h"
 #include "screen/screen_state.h"
 #include "window/window.h"
@@ -25,34 +24,18 @@ namespace fs = std::filesystem;
 constexpr uint8_t scribble = 0xEE;
 const std::vector<std::pair<int, int>> error_tone = {{493, 550}};
 
-uint8_t pattern_ch(int r, int c) { return static_cast<uint8_t>('a' + (r * 7 + c) % 26); }
-uint8_t pattern_attr(int r, int c) { return static_cast<uint8_t>(0x20 + (r + c) % 7); }
-
-class Saving : public Emulated {
+class Saving : public PatternedScreen {
  protected:
   void SetUp() override {
-    Emulated::SetUp();
+    PatternedScreen::SetUp();
     fresh();
-  }
-  void TearDown() override {
-    free_block(save_buffer, save_buffer_bytes);
-    save_buffer = nullptr;
-    Emulated::TearDown();
   }
 
   // A new machine, its heap limited to `heap` bytes (the save buffer takes
   // 4000), with a patterned screen and one window pushed on the stack.
   void fresh(std::optional<std::size_t> heap = std::nullopt, int16_t top_index = 19) {
-    if (save_buffer) free_block(save_buffer, save_buffer_bytes);
     desc.heap_limit = heap;
-    boot();
-    reset_library();
-    reset_window_state();
-    save_buffer = static_cast<uint8_t*>(alloc_block(save_buffer_bytes));
-    choose_palette();
-    for (int r = 0; r < 25; ++r) {
-      for (int c = 0; c < 80; ++c) vid_write_run(r, c, 1, pattern_ch(r, c), pattern_attr(r, c));
-    }
+    boot_patterned();
     free_windows = top_index;
     set_cursor_kind(2);
   }

@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "emulated.h"
-#include "library_reset.h"
+#include "patterned_screen.h"
 #include "screen/screen_state.h"
 #include "window/window.h"
 
@@ -21,38 +20,21 @@ struct Cell {
 };
 using Screen = std::array<std::array<Cell, 80>, 25>;
 
-// Every cell different from its neighbours, and no attribute equal to the
-// shadow's (07) or to those the tests draw in.
-Cell pattern(int r, int c) {
-  return {static_cast<uint8_t>('a' + (r * 7 + c) % 26), static_cast<uint8_t>(0x20 + (r + c) % 7)};
-}
+Cell pattern(int r, int c) { return {pattern_ch(r, c), pattern_attr(r, c)}; }
 
-class Drawing : public Emulated {
+class Drawing : public PatternedScreen {
  protected:
   void SetUp() override {
-    Emulated::SetUp();
+    PatternedScreen::SetUp();
     fresh();
-  }
-  void TearDown() override {
-    free_block(save_buffer, save_buffer_bytes);
-    save_buffer = nullptr;
-    Emulated::TearDown();
   }
 
   // A new machine with the patterned screen, the save buffer and the palette;
   // each case of a table starts from one.
   void fresh() {
-    if (save_buffer) free_block(save_buffer, save_buffer_bytes);
-    boot();
-    reset_library();
-    reset_window_state();
-    save_buffer = static_cast<uint8_t*>(alloc_block(save_buffer_bytes));
-    choose_palette();
+    boot_patterned();
     for (int r = 0; r < 25; ++r) {
-      for (int c = 0; c < 80; ++c) {
-        expected[r][c] = pattern(r, c);
-        vid_write_run(r, c, 1, pattern(r, c).ch, pattern(r, c).attr);
-      }
+      for (int c = 0; c < 80; ++c) expected[r][c] = pattern(r, c);
     }
     vid_set_cursor(12, 40);
   }

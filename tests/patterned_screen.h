@@ -1,0 +1,43 @@
+// A machine with the window library ready and every cell of the screen
+// patterned, for tests that draw over it and look at what is left.
+#pragma once
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "emulated.h"
+#include "library_reset.h"
+#include "screen/screen_state.h"
+#include "window/window.h"
+
+namespace corvana::testing {
+
+// Every cell different from its neighbours, and no attribute equal to the
+// shadow's (07) or to those the tests draw in.
+inline uint8_t pattern_ch(int r, int c) { return static_cast<uint8_t>('a' + (r * 7 + c) % 26); }
+inline uint8_t pattern_attr(int r, int c) { return static_cast<uint8_t>(0x20 + (r + c) % 7); }
+
+class PatternedScreen : public Emulated {
+ protected:
+  void TearDown() override {
+    free_block(save_buffer, save_buffer_bytes);
+    save_buffer = nullptr;
+    Emulated::TearDown();
+  }
+
+  // Boots the machine `desc` describes with the library started again, the
+  // save buffer taken and the palette chosen, and patterns the screen.
+  void boot_patterned() {
+    if (save_buffer) free_block(save_buffer, save_buffer_bytes);
+    boot();
+    reset_library();
+    reset_window_state();
+    save_buffer = static_cast<uint8_t*>(alloc_block(save_buffer_bytes));
+    choose_palette();
+    for (int16_t r = 0; r < 25; ++r) {
+      for (int16_t c = 0; c < 80; ++c) vid_write_run(r, c, 1, pattern_ch(r, c), pattern_attr(r, c));
+    }
+  }
+};
+
+}  // namespace corvana::testing
