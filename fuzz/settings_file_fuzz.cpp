@@ -3,8 +3,6 @@
 // display type the file and the adapter call for, the file is left alone when
 // it pins the type and otherwise holds the three numbers written back, the
 // drive holds nothing else, and a second start on the rewritten file agrees.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,12 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "console/console.h"
-#include "menu/menu.h"
-#include "pc/machine.h"
-#include "screen/screen_setup.h"
-#include "screen/screen_state.h"
-#include "window/window.h"
+#include "fuzz_machine.h"
 
 namespace fs = std::filesystem;
 using namespace corvana;
@@ -27,18 +20,6 @@ using namespace corvana;
 namespace {
 
 fs::path folder;
-
-// A person who presses Enter whenever the program waits for a key.
-class AnswersEveryDialog : public pc::FrontEnd {
- public:
-  uint16_t wait_key(pc::Machine&) override { return 0x1C0D; }
-  void poll_keys(pc::Machine&) override {}
-  uint64_t now_us() override { return now_; }
-  void pass_time(uint64_t us) override { now_ += us; }
-
- private:
-  uint64_t now_ = 0;
-};
 
 constexpr int16_t asks = -100;       // no BIOS query answers and the mode is not 7
 constexpr int16_t enter_answer = 2;  // Enter takes the selected button, "Illegible"
@@ -75,37 +56,24 @@ Settings read_settings(const std::string& bytes) {
 
 // One start-up on a fresh machine: the display type it chose.
 int16_t start(const pc::Adapter& adapter) {
-  pc::MachineDescription desc;
-  desc.drives = {pc::Drive{'C', folder, std::nullopt}};
+  pc::MachineDescription desc = fuzz::drive_c_on(folder);
   desc.adapter = adapter;
-  AnswersEveryDialog front;
-  pc::Machine machine(desc, front);
-  pc::MachineScope scope(machine);
-  reset_console_state();
-  reset_screen_state();
-  clear_menus();
-  reset_window_state();
+  fuzz::FuzzMachine machine(desc);
   try {
     if (!open_screen()) __builtin_trap();  // the heap is unbounded
   } catch (const pc::ProgramExit&) {
     __builtin_trap();  // the file is writable: start-up must not end the program
   }
   const int16_t type = display_type;
-  if (free_windows != window_stack_size) __builtin_trap();  // a dialog left its window open
-  close_screen();
-  save_buffer = nullptr;
-  if (machine.heap_in_use != 0) __builtin_trap();
+  fuzz::close_screen_clean(machine);
   return type;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static char temp[] = "/tmp/corvana-fuzz-settings-XXXXXX";
-  if (!mkdtemp(temp)) return 1;
-  folder = temp;
-  std::atexit([] { fs::remove_all(folder); });
-  return 0;
+  folder = fuzz::make_folder("settings");
+  return folder.empty() ? 1 : 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
