@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "emulated.h"
+#include "library_case.h"
 #include "pc/pc.h"
 #include "screen/screen_state.h"
 
@@ -33,17 +33,12 @@ std::vector<std::pair<int, int>> tones_of(const pc::Machine& m) {
 
 const std::vector<std::pair<int, int>> reject_tones = {{sounded(1250), 40}, {sounded(850), 40}};
 
-class Console : public testing::Emulated {
+class Console : public testing::LibraryCase {
  protected:
   void SetUp() override {
-    Emulated::SetUp();
+    LibraryCase::SetUp();
     reset_console_state();
     reset_screen_state();
-  }
-  void TearDown() override {
-    if (save_buffer) free_block(save_buffer, save_buffer_bytes);
-    save_buffer = nullptr;
-    Emulated::TearDown();
   }
 
   std::pair<int, int> cursor(int page = 0) const {

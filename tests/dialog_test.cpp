@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "emulated.h"
+#include "library_case.h"
 #include "library_reset.h"
 #include "pc/key_notation.h"
 #include "screen/screen_state.h"
@@ -73,14 +73,8 @@ struct Dialog {
   uint8_t attr = 0x1F;
 };
 
-class Dialogs : public Emulated {
+class Dialogs : public LibraryCase {
  protected:
-  void TearDown() override {
-    if (save_buffer) free_block(save_buffer, save_buffer_bytes);
-    save_buffer = nullptr;
-    Emulated::TearDown();
-  }
-
   // A machine whose key script is `notation`, with the library started for
   // display type `type` (0: dialogs keep the covered area in memory; 1: they
   // use the next display page), every function key enabled, help index 7,
@@ -89,14 +83,10 @@ class Dialogs : public Emulated {
     std::string error;
     auto keys = pc::parse_key_notation(notation, &error);
     ASSERT_TRUE(keys) << error;
-    if (save_buffer) free_block(save_buffer, save_buffer_bytes);  // a case may start again
-    save_buffer = nullptr;
-    scope.reset();
-    machine.reset();
-    clock = new Clock(*keys);
-    front.reset(clock);
-    machine = std::make_unique<pc::Machine>(desc, *front);
-    scope = std::make_unique<pc::MachineScope>(*machine);
+    give_back_save_buffer();  // a case may start again
+    auto own = std::make_unique<Clock>(*keys);
+    clock = own.get();
+    boot(std::move(own));
     reset_library();
     save_buffer = static_cast<uint8_t*>(alloc_block(save_buffer_bytes));
     display_type = type;

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "console/console.h"
-#include "emulated.h"
+#include "library_case.h"
 #include "library_reset.h"
 #include "screen/screen_state.h"
 #include "window/window.h"
@@ -17,18 +17,12 @@ namespace corvana::testing {
 inline uint8_t pattern_ch(int r, int c) { return static_cast<uint8_t>('a' + (r * 7 + c) % 26); }
 inline uint8_t pattern_attr(int r, int c) { return static_cast<uint8_t>(0x20 + (r + c) % 7); }
 
-class PatternedScreen : public Emulated {
+class PatternedScreen : public LibraryCase {
  protected:
-  void TearDown() override {
-    free_block(save_buffer, save_buffer_bytes);
-    save_buffer = nullptr;
-    Emulated::TearDown();
-  }
-
   // Boots the machine `desc` describes with the library started again, the
   // save buffer taken and the palette chosen, and patterns the screen.
   void boot_patterned() {
-    if (save_buffer) free_block(save_buffer, save_buffer_bytes);
+    give_back_save_buffer();
     boot();
     reset_library();
     reset_window_state();

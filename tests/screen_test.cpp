@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "emulated.h"
+#include "library_case.h"
 #include "library_reset.h"
 #include "menu/menu.h"
 #include "pc/key_notation.h"
@@ -22,13 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Startup : public Emulated {
+class Startup : public LibraryCase {
  protected:
-  void TearDown() override {
-    if (save_buffer) free_block(save_buffer, save_buffer_bytes);
-    save_buffer = nullptr;
-    Emulated::TearDown();
-  }
   // Boots the adapter with `settings` in attrib.dat (none when null) and
   // runs open_screen; its result.
   int16_t start(const char* adapter, const char* settings) {
@@ -73,8 +69,7 @@ TEST_F(Startup, DetectionAndTheSettingsFile) {
     EXPECT_EQ(settings(), c.after) << c.adapter << " " << (c.before ? c.before : "-");
     EXPECT_EQ(attr_palette[0], c.shadow) << c.adapter;
     EXPECT_EQ(attr_palette[35], c.field_error) << c.adapter;
-    free_block(save_buffer, save_buffer_bytes);
-    save_buffer = nullptr;
+    give_back_save_buffer();
   }
 }
 
@@ -186,15 +181,13 @@ TEST_F(Question, EachAnswerGivesItsTypePaletteAndSettings) {
     EXPECT_EQ(machine->cursor[0].col, 8) << "one column on from the start-up blank";
     EXPECT_EQ(get_cursor_kind(), 1);
     EXPECT_EQ(machine->active_page, 0);
-    free_block(save_buffer, save_buffer_bytes);
-    save_buffer = nullptr;
+    give_back_save_buffer();
   }
 }
 
 TEST_F(Question, IsAskedOncePerSettingsFile) {
   ASSERT_TRUE(ask("<Enter><Right><Enter>"));
-  free_block(save_buffer, save_buffer_bytes);
-  save_buffer = nullptr;
+  give_back_save_buffer();
   ASSERT_TRUE(ask("")) << "asked again";
   EXPECT_EQ(display_type, 3);
   EXPECT_EQ(settings(), "3 1 0");
