@@ -70,14 +70,27 @@ void keep_copy(uint16_t size) {
   std::fclose(f);
 }
 
+// The top entry's heap copy, or null when it has none (or the entry's block
+// is not one this layer made and has not yet given back).
+heap_copy* live_copy() {
+  window_entry* e = top_entry();
+  if (!e || !e->saved_block) return nullptr;
+  heap_copy& kept = heap_copies[free_windows];
+  return kept.block == e->saved_block ? &kept : nullptr;
+}
+
+void give_back(heap_copy& kept) {
+  free_block(const_cast<uint8_t*>(kept.block), kept.bytes);
+  kept = {};
+}
+
 void take_copy_back(uint16_t size) {
   window_entry* e = top_entry();
   if (e && e->saved_block) {
-    heap_copy& kept = heap_copies[free_windows];
-    if (kept.block != e->saved_block) return;
-    copy_block(e->saved_block, save_buffer, size < kept.bytes ? size : kept.bytes);
-    free_block(e->saved_block, kept.bytes);
-    kept = {};
+    if (heap_copy* kept = live_copy()) {
+      copy_block(kept->block, save_buffer, size < kept->bytes ? size : kept->bytes);
+      give_back(*kept);
+    }
     return;
   }
   std::FILE* f = open_save_file("rb");
@@ -113,12 +126,7 @@ int16_t restore_region(int16_t top, int16_t left, int16_t bottom, int16_t right)
 }
 
 void release_region() {
-  window_entry* e = top_entry();
-  if (!e || !e->saved_block) return;
-  heap_copy& kept = heap_copies[free_windows];
-  if (kept.block != e->saved_block) return;
-  free_block(e->saved_block, kept.bytes);
-  kept = {};
+  if (heap_copy* kept = live_copy()) give_back(*kept);
 }
 
 }  // namespace corvana
