@@ -19,6 +19,9 @@ int16_t open_screen() {
 
 int16_t close_screen() {
   free_block(save_buffer, save_buffer_bytes);
+  // Windows, dialogs and fields called afterwards find no buffer and refuse,
+  // rather than work in freed memory.
+  save_buffer = nullptr;
   return 1;
 }
 

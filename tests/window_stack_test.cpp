@@ -86,7 +86,6 @@ class WindowStack : public testing::Emulated {
     let_go_of_screen();
     Emulated::TearDown();
   }
-  // close_screen gives the buffer back but leaves the pointer.
   void let_go_of_screen() {
     if (save_buffer) close_screen();
     save_buffer = nullptr;
@@ -516,6 +515,32 @@ TEST_F(WindowStack, AFreeCountSetOutOfRangeNeverReachesPastTheStack) {
   EXPECT_EQ(free_windows, 0);
   EXPECT_EQ(page_text(0, 7, 33, 27), "** Window stack overflow **");
   EXPECT_EQ(cursor_on(0), caller_cursor);
+}
+
+TEST_F(WindowStack, WithoutTheScreenNoWindowOpensOrCloses) {
+  // A window left open when the screen closes, and one asked for after: both
+  // refused, with no cell, cursor or tone changed and no freed memory used.
+  // (Effect 6 keeps no heap copy that the refused close would leave behind.)
+  ASSERT_EQ(open(window, 6), 1);
+  close_screen();
+  const pc::Snapshot before = snap();
+  for (int16_t effect = 0; effect <= 7; ++effect) {
+    EXPECT_EQ(open(window, effect), 0) << "effect " << effect;
+    EXPECT_EQ(close_window(effect), 0) << "effect " << effect;
+  }
+  expect_screen(before);
+  EXPECT_TRUE(machine->tones.empty());
+  EXPECT_EQ(free_windows, 19);
+
+  // Before the screen ever opened.
+  testing::reset_library();
+  boot();
+  testing::paint_letters();
+  const pc::Snapshot fresh = snap();
+  EXPECT_EQ(open(window, 3), 0);
+  EXPECT_EQ(close_window(3), 0);
+  expect_screen(fresh);
+  EXPECT_EQ(free_windows, 20);
 }
 
 }  // namespace

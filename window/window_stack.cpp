@@ -4,6 +4,7 @@
 // (heap block or save file, the save buffer alone, or the next display page)
 // and whether the window explodes open and implodes shut.
 #include "console/console.h"
+#include "screen/screen_state.h"
 #include "window/region_release.h"
 #include "window/window.h"
 
@@ -57,6 +58,9 @@ void flip_back() {
 
 int16_t open_window(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t effect,
                     uint8_t attr, int16_t shadow, int16_t frame_style) {
+  // Before open_screen or after close_screen there is no save buffer to keep
+  // the covered area in: refused, nothing drawn.
+  if (!save_buffer) return 0;
   caller_cursor cursor;
   bound_free_windows();
   if (free_windows == 0) {
@@ -127,6 +131,7 @@ int16_t open_window(int16_t top, int16_t left, int16_t bottom, int16_t right, in
 }
 
 int16_t close_window(int16_t effect) {
+  if (!save_buffer) return 0;
   caller_cursor cursor;
   bound_free_windows();
   if (free_windows == window_stack_size) {
