@@ -68,10 +68,15 @@ int16_t run_dialogue() {
     return 0;
   }
 
+  // The launcher is made under a temporary name and takes the place of any
+  // KESTO.BAT only once its last line is written: an install stopped on the
+  // way leaves the old launcher as it was.
   char launcher_path[16];
   std::snprintf(launcher_path, sizeof launcher_path, "%c:\\KESTO.BAT", drive);
-  std::FILE* launcher = pc::dos_fopen(launcher_path, "w");
+  char temp_path[whole_file_name_bytes];
+  std::FILE* launcher = begin_whole_file(launcher_path, "w", temp_path);
   if (!launcher) {
+    pc::report_write_failure(launcher_path);
     print_at(9, 0, "Unable to create file KESTO.BAT on hard disk");
     return 0;
   }
@@ -80,12 +85,12 @@ int16_t run_dialogue() {
 
   if (graphics_edition() && offer_graphics_version() == 0) display_type = -1;
 
-  bool written = write_launcher(launcher, answer, graphics_edition());
-  written = std::fclose(launcher) == 0 && written;
   // A launcher cut short by a full or failing disk would not start the
   // application: say so and end as any other early stop, never with the
   // drive's code that tells the caller the launcher is in place.
-  if (!written) {
+  const bool written = write_launcher(launcher, answer, graphics_edition());
+  if (finish_whole_file(launcher, temp_path, launcher_path, written) == 0) {
+    pc::report_write_failure(launcher_path);
     print_at(9, 0, "Unable to create file KESTO.BAT on hard disk");
     return 0;
   }

@@ -5,6 +5,7 @@
 #include "field/field.h"
 #include "install/install.h"
 #include "pc/pc.h"
+#include "screen/screen_state.h"
 
 namespace corvana::installer {
 
@@ -27,10 +28,13 @@ std::size_t shuffled_from(std::size_t i, std::size_t n) {
 }  // namespace
 
 int16_t owner_name_exists() {
-  std::FILE* f = pc::dos_fopen(owner_file, "r");
+  std::FILE* f = pc::dos_fopen(owner_file, "rb");
   if (!f) return 0;
+  // An empty file holds no owner (a disk that filled as it was written, by
+  // an earlier version): the name is asked again.
+  const bool has_name = std::fgetc(f) != EOF;
   std::fclose(f);
-  return 1;
+  return has_name ? 1 : 0;
 }
 
 void scramble_owner_name(const char* name, char* result) {
@@ -58,11 +62,13 @@ void unscramble_owner_name(const char* scrambled, char* result) {
 }
 
 int16_t write_owner_name(const char* scrambled) {
-  std::FILE* f = pc::dos_fopen(owner_file, "w");
-  if (!f) return 0;
-  std::fprintf(f, "%s", scrambled);
-  std::fclose(f);
-  return 1;
+  // Whole or not at all: a file cut short would hold a wrong name for good.
+  char temp[whole_file_name_bytes];
+  std::FILE* f = begin_whole_file(owner_file, "w", temp);
+  if (f && finish_whole_file(f, temp, owner_file, std::fprintf(f, "%s", scrambled) >= 0) == 1)
+    return 1;
+  pc::report_write_failure(owner_file);
+  return 0;
 }
 
 void record_owner_name() {

@@ -1,5 +1,6 @@
 #include "pc/host_main.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -73,6 +74,26 @@ void write_out(const ProgramInfo& info, const std::string& file, const std::stri
   if (!ok) std::fprintf(stderr, "%s: cannot write %s\n", info.name, file.c_str());
 }
 
+// A headless run stopped by a signal removes the files it was making, then
+// ends as that signal. (The terminal front end does the same in its own
+// handlers, after giving the terminal back.)
+void on_headless_signal(int sig) {
+  remove_unfinished_files();
+  raise(sig);
+}
+
+void catch_headless_signals() {
+  struct sigaction sa {
+  }, old{};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = on_headless_signal;
+  sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+  }
+}
+
 }  // namespace
 
 int host_main(int argc, char** argv, const ProgramInfo& info) {
@@ -95,6 +116,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
   std::optional<TerminalFrontEnd> terminal;
   if (options->headless) {
     headless.emplace(std::move(options->keys));
+    catch_headless_signals();
   } else if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "%s needs a terminal, or --keys to run headless\n", info.name);
     return status_refused;
@@ -124,6 +146,8 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
     }
   }
   if (terminal) terminal->finish(machine);
+  for (const std::string& line : machine.error_lines)
+    std::fprintf(stderr, "%s: %s\n", info.name, line.c_str());
 
   if (!options->screen_file.empty()) write_out(info, options->screen_file, screen_text(machine));
   if (!options->screen_html_file.empty())

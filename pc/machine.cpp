@@ -16,9 +16,10 @@ Machine::Machine(MachineDescription desc, FrontEnd& front) : desc_(std::move(des
   int10(r);
 }
 
-// DOS closes a program's files when it ends, also when the program never
-// reached its own exit (a key script that ran out, a lost terminal).
-Machine::~Machine() { close_dos_streams(); }
+// DOS closes a program's files when it ends. One that never reached its own
+// exit (a key script that ran out, a lost terminal) was stopped in the middle
+// of what it wrote: the files it was making go with it.
+Machine::~Machine() { discard_dos_streams(); }
 
 namespace {
 // Offset of a cell of the displayed page, or -1 when it lies off the screen.

@@ -129,6 +129,11 @@ class Machine {
   // Heap accounting for heap_alloc.
   std::size_t heap_in_use = 0;
 
+  // The host's errno of the last file call that failed, and the lines the
+  // program left for the host's standard error (report_write_failure).
+  int last_host_errno = 0;
+  std::vector<std::string> error_lines;
+
   // Implementation of the services in pc.h for this machine.
   void int10(Regs& r);
   void int12(Regs& r);
@@ -151,8 +156,14 @@ class Machine {
   int pending_scan_ = -1;  // DOS 08h: scan code of an extended key, next call
 };
 
-// Closes every stream dos_fopen opened that is still open.
+// Closes every stream dos_fopen opened that is still open (the C library's
+// exit). discard_dos_streams does the same for a program stopped before its
+// exit, and removes the files those streams created: a file cut off while
+// being written never stays half-written under its name.
 void close_dos_streams();
+void discard_dos_streams();
+// The same removal from a signal handler: async-signal-safe.
+void remove_unfinished_files();
 
 // The machine that pc.h's services act on. Exactly one is current at a time.
 Machine& machine();

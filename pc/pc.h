@@ -76,10 +76,24 @@ std::FILE* dos_fopen(const char* path, const char* mode);
 // ENOENT for a missing parent or a name DOS cannot hold).
 int dos_mkdir(const char* path);
 int dos_chdir(const char* path);
+// remove, and rename within one drive: 0, or -1 with errno (ENOENT, EACCES,
+// EXDEV). Where DOS refuses a new name that exists, rename here puts the file
+// in that name's place in one step, so that a file replaced is never missing.
+int dos_remove(const char* path);
+int dos_rename(const char* from, const char* to);
+// access: 0 when the path names a file or directory that exists (mode 0) and
+// may be written (mode 2: a file, not read-only); -1 with ENOENT or EACCES.
+int dos_access(const char* path, int mode);
+
 // One low-level write or read on the stream's file, as on its descriptor:
 // the count moved, or -1 on an error.
 int dos_write(std::FILE* f, const void* data, unsigned count);
 int dos_read(std::FILE* f, void* data, unsigned count);
+
+// Tells the user, on the host's standard error once the screen is given
+// back, that the file at `path` could not be written: its DOS name, where it
+// lives on the host and the host's reason for the last failed file call.
+void report_write_failure(const char* path);
 
 // The C library's exit: flushes and ends the program with INT 21h AH=4Ch.
 // On the emulated PC it throws ProgramExit, which the host entry point turns

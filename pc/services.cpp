@@ -28,8 +28,9 @@ void delay_loop(uint32_t iterations) { machine().delay_loop(iterations); }
 uint8_t* video_memory() { return machine().vram.data(); }
 
 void dos_exit(int code) {
-  // The C library's exit writes out what the streams still buffer.
+  // The C library's exit writes out and closes the streams still open.
   std::fflush(nullptr);
+  close_dos_streams();
   throw ProgramExit{code};
 }
 

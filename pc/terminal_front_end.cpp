@@ -93,6 +93,7 @@ void on_fatal_signal(int sig) {
   write_all(STDOUT_FILENO, emergency.reset.data(), emergency.reset_len);
   write_all(STDOUT_FILENO, emergency.leave.data(), emergency.leave_len);
   write_last_screen();
+  remove_unfinished_files();
   // The handler was reset to the default action: the parent sees the real cause.
   raise(sig);
 }

@@ -23,6 +23,12 @@ void fill_slots(char (&slots)[M][N], std::initializer_list<const char*> texts) {
   }
 }
 
+[[noreturn]] void cannot_write(const char* name) {
+  pc::report_write_failure(name);
+  error_beep();
+  pc::dos_exit(0);
+}
+
 }  // namespace
 
 int16_t ask_display_question() {
@@ -78,11 +84,11 @@ int16_t detect_display() {
   display_type = static_cast<int16_t>(stored_type);
   if (type_fixed != 0) return display_type;
 
-  std::FILE* out = pc::dos_fopen(name, "wt");
-  if (!out) {
-    error_beep();
-    pc::dos_exit(0);
-  }
+  // Written under a temporary name and put in place when whole, so that a
+  // run stopped at the question, or a full disk, leaves the old settings.
+  char temp[whole_file_name_bytes];
+  std::FILE* out = begin_whole_file(name, "wt", temp);
+  if (!out) cannot_write(name);
 
   int16_t found = probe_vga();
   if (found == -1) {
@@ -100,8 +106,8 @@ int16_t detect_display() {
   }
   display_type = found;
 
-  std::fprintf(out, "%d %d %d", display_type, question_asked, 0);
-  std::fclose(out);
+  const bool written = std::fprintf(out, "%d %d %d", display_type, question_asked, 0) >= 0;
+  if (finish_whole_file(out, temp, name, written) == 0) cannot_write(name);
   return display_type;
 }
 

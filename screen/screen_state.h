@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 namespace corvana {
 
@@ -27,6 +28,16 @@ int16_t free_block(void* block, uint16_t size);  // always 0
 int16_t copy_block(const void* source, void* destination, uint16_t count);
 int16_t fill_block(void* block, uint16_t count, uint8_t value);
 int16_t choose_palette();
+
+// A file written whole or not at all. begin_whole_file opens a temporary file
+// beside `path` (its name into `temp`, whole_file_name_bytes long) with the
+// dos_fopen mode, or gives null when either cannot be written.
+// finish_whole_file closes it and, when it and every write before it
+// (`written`) went well, puts it in the place of `path`: 1. Otherwise the
+// temporary file is removed and `path` left as it was: 0.
+inline constexpr std::size_t whole_file_name_bytes = 80;
+std::FILE* begin_whole_file(const char* path, const char* mode, char* temp);
+int16_t finish_whole_file(std::FILE* f, const char* temp, const char* path, bool written);
 int16_t dialog_pop_effect();
 int16_t alternate_pop_effect();
 

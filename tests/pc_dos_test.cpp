@@ -237,13 +237,69 @@ TEST_F(DosFiles, TextModeWritesCrLf) {
 
 // A program that ends without closing a file (its key script ran out while
 // the launcher was open) leaves the file whole, as DOS closes it.
-TEST_F(DosFiles, TheMachineGoingClosesTheFilesLeftOpen) {
-  std::FILE* f = pc::dos_fopen("\\KESTO.BAT", "w");
-  ASSERT_NE(f, nullptr);
-  std::fputs("echo off\n", f);  // still in the stream's buffer
+TEST_F(DosFiles, AProgramStoppedMidWriteLeavesNoFileItWasMaking) {
+  put(c() / "LOG.TXT", "old\r\n");
+  std::FILE* appended = pc::dos_fopen("\\LOG.TXT", "a");
+  std::FILE* made = pc::dos_fopen("\\KESTO.$$$", "w");
+  ASSERT_TRUE(appended && made);
+  std::fputs("new\n", appended);  // still in the streams' buffers
+  std::fputs("echo off\n", made);
+  scope.reset();
+  machine.reset();
+  EXPECT_EQ(read_file(c() / "LOG.TXT"), "old\r\nnew\r\n") << "a file that was there is closed";
+  EXPECT_FALSE(fs::exists(c() / "KESTO.$$$")) << "a file made and never closed is removed";
+}
+
+TEST_F(DosFiles, ExitClosesAndKeepsEveryFile) {
+  std::FILE* made = pc::dos_fopen("\\KESTO.BAT", "w");
+  ASSERT_NE(made, nullptr);
+  std::fputs("echo off\n", made);
+  EXPECT_THROW(pc::dos_exit(0), pc::ProgramExit);
   scope.reset();
   machine.reset();
   EXPECT_EQ(read_file(c() / "KESTO.BAT"), "echo off\r\n");
+}
+
+TEST_F(DosFiles, RenameReplacesInOneStepAndRemoveDeletes) {
+  put(c() / "KESTO.BAT", "old");
+  put(c() / "KESTO.$$$", "new");
+  EXPECT_EQ(pc::dos_rename("c:\\kesto.$$$", "\\Kesto.Bat"), 0);
+  EXPECT_EQ(entries(c()), (std::vector<std::string>{"KESTO", "KESTO.BAT"}));
+  EXPECT_EQ(read_file(c() / "KESTO.BAT"), "new");
+
+  struct Case {
+    const char *from, *to;
+    int error;
+  } refused[] = {
+      {"\\NONE.TXT", "\\KESTO.BAT", ENOENT},      // no source: nothing replaced
+      {"\\KESTO.BAT", "D:\\KESTO.BAT", EXDEV},    // DOS renames within one drive only
+      {"\\KESTO.BAT", "\\KESTO", EACCES},         // a directory is never replaced
+      {"\\KESTO.BAT", "\\NODIR\\X.BAT", ENOENT},  // a missing directory on the way
+  };
+  for (const Case& r : refused) {
+    errno = 0;
+    EXPECT_EQ(pc::dos_rename(r.from, r.to), -1) << r.from << " -> " << r.to;
+    EXPECT_EQ(errno, r.error) << r.from << " -> " << r.to;
+  }
+  EXPECT_EQ(read_file(c() / "KESTO.BAT"), "new");
+
+  EXPECT_EQ(pc::dos_access("\\KESTO.BAT", 2), 0);
+  EXPECT_EQ(pc::dos_access("\\KESTO", 0), 0);
+  EXPECT_EQ(pc::dos_access("\\KESTO", 2), -1) << "a directory cannot be written as a file";
+  EXPECT_EQ(pc::dos_access("\\NONE.TXT", 0), -1);
+  EXPECT_EQ(pc::dos_remove("\\KESTO"), -1) << "remove takes files only";
+  EXPECT_EQ(pc::dos_remove("\\KESTO.BAT"), 0);
+  EXPECT_EQ(entries(c()), (std::vector<std::string>{"KESTO"}));
+}
+
+TEST_F(DosFiles, AWriteFailureIsReportedWithTheHostsPathAndReason) {
+  fs::create_directory(c() / "KESTO" / "DOZIZ.ADA");
+  EXPECT_EQ(pc::dos_fopen("doziz.ada", "w"), nullptr);
+  pc::report_write_failure("doziz.ada");
+  ASSERT_EQ(machine->error_lines.size(), 1u);
+  EXPECT_EQ(machine->error_lines[0], "cannot write C:\\KESTO\\DOZIZ.ADA (" +
+                                         (fs::canonical(c()) / "KESTO" / "DOZIZ.ADA").string() +
+                                         "): Is a directory");
 }
 
 TEST_F(DosFiles, TextModeReadsCrLfAndStopsAtCtrlZ) {

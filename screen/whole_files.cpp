@@ -1,0 +1,44 @@
+// Files written whole or not at all: the text goes to a temporary name beside
+// the file and takes the file's name only once every byte is written and the
+// file is closed without error. The old file stays as it was until then.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "pc/pc.h"
+#include "screen/screen_state.h"
+
+namespace corvana {
+
+namespace {
+
+// The same name with the extension $$$: "C:\KESTO.BAT" gives "C:\KESTO.$$$".
+void temporary_name(const char* path, char* temp) {
+  std::snprintf(temp, whole_file_name_bytes, "%s", path);
+  char* name = temp;
+  for (char* p = temp; *p; ++p) {
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  }
+  if (char* dot = std::strchr(name, '.')) *dot = '\0';
+  const std::size_t used = std::strlen(temp);
+  std::snprintf(temp + used, whole_file_name_bytes - used, ".$$$");
+}
+
+}  // namespace
+
+std::FILE* begin_whole_file(const char* path, const char* mode, char* temp) {
+  temporary_name(path, temp);
+  // A name that exists and cannot be replaced (a directory, a read-only
+  // file) would fail only at the end: refuse it before anything is asked.
+  if (pc::dos_access(path, 0) == 0 && pc::dos_access(path, 2) != 0) return nullptr;
+  return pc::dos_fopen(temp, mode);
+}
+
+int16_t finish_whole_file(std::FILE* f, const char* temp, const char* path, bool written) {
+  written = std::fclose(f) == 0 && written;
+  if (written && pc::dos_rename(temp, path) == 0) return 1;
+  pc::dos_remove(temp);
+  return 0;
+}
+
+}  // namespace corvana
