@@ -1,0 +1,214 @@
+// How an install ends, run as the program: interrupted at a prompt by each
+// signal, a lost terminal or keys that run out, and on a disk that fills. The
+// user's files are whole after every ending, no temporary file stays, and a
+// file that could not be written is named on standard error.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "emulated.h"
+#include "pty_installer.h"
+#include "run_program.h"
+
+namespace corvana::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    out[fs::relative(e.path(), dir).string()] = e.is_regular_file() ? read_file(e.path()) : "/";
+  }
+  return out;
+}
+
+const char* program() { return std::getenv("CORVANA_INSTALL"); }
+
+constexpr const char* whole_install = "<Enter><Enter>Ann<Enter><Enter><Enter>";
+
+// The installer headless on `drive` with the keys, its file size limited to
+// `size_limit` bytes (the disk fills there); its exit status, and what it
+// wrote to standard error and as its last screen.
+struct Headless {
+  int status = -1;
+  std::string errors, screen;
+};
+// All a pipe gives until its writer closes it.
+std::string drain(int fd) {
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  return out;
+}
+
+Headless run_headless(const fs::path& drive, const std::string& keys,
+                      rlim_t size_limit = RLIM_INFINITY) {
+  // The screen and the errors come through pipes, which a full disk leaves alone.
+  int screen[2], errors[2];
+  if (pipe(screen) != 0 || pipe(errors) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{size_limit, size_limit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    dup2(screen[1], STDOUT_FILENO);
+    dup2(errors[1], STDERR_FILENO);
+    const std::string drive_option = "C=" + drive.string();
+    execl(program(), program(), "--drive", drive_option.c_str(), "--keys", keys.c_str(), "--screen",
+          "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(screen[1]);
+  close(errors[1]);
+  Headless r;
+  r.screen = drain(screen[0]);  // a screen's 25 lines fit the pipe: no deadlock
+  r.errors = drain(errors[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+// Row r of a screen written as text, without its trailing blanks.
+std::string screen_row(const std::string& screen, int r) {
+  std::size_t at = 0;
+  for (int i = 0; i < r && at != std::string::npos; ++i) at = screen.find('\n', at) + 1;
+  std::string row = screen.substr(at, screen.find('\n', at) - at);
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+class InstallEndings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(program(), nullptr) << "CORVANA_INSTALL names the installer to run";
+  }
+  TempDir drive;
+};
+
+TEST_F(InstallEndings, AStoppedReinstallLeavesEveryFileAsItWas) {
+  enum class End { ctrl_c, term, hup, quit, terminal_lost, keys_ran_out };
+  struct Case {
+    End end;
+    int status;  // -1: either of the two a lost terminal gives
+    const char* what;
+  } cases[] = {
+      {End::ctrl_c, 128 + SIGINT, "Ctrl-C at the graphics question emptied KESTO.BAT"},
+      {End::term, 128 + SIGTERM, "SIGTERM left the launcher's temporary file"},
+      {End::hup, 128 + SIGHUP, "SIGHUP left the launcher half-made"},
+      {End::quit, 128 + SIGQUIT, "SIGQUIT left the launcher half-made"},
+      {End::terminal_lost, -1, "a closed terminal window emptied KESTO.BAT"},
+      {End::keys_ran_out, 3, "keys running out headless emptied KESTO.BAT"},
+  };
+  ASSERT_EQ(run_headless(drive.path(), whole_install).status, 253);
+  const std::map<std::string, std::string> installed = files_of(drive.path());
+  ASSERT_EQ(installed.size(), 4u);  // ATTRIB.DAT, KESTO, KESTO.BAT, KESTO/DOZIZ.ADA
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int status = 0;
+    if (c.end == End::keys_ran_out) {
+      status = run_headless(drive.path(), "<Enter><Enter>").status;
+    } else {
+      Installer installer(drive.path().string());
+      ASSERT_TRUE(installer.started());
+      ASSERT_TRUE(installer.read_until("on?"));
+      installer.settle();
+      installer.type("\r");
+      ASSERT_TRUE(installer.read_until("directory?"));
+      installer.settle();
+      installer.type("\r");
+      ASSERT_TRUE(installer.read_until("character version")) << installer.output;
+      installer.settle();
+      switch (c.end) {
+        case End::ctrl_c:
+          installer.type("\x03");
+          break;
+        case End::term:
+          installer.signal(SIGTERM);
+          break;
+        case End::hup:
+          installer.signal(SIGHUP);
+          break;
+        case End::quit:
+          installer.signal(SIGQUIT);
+          break;
+        default:
+          installer.hang_up();
+          break;
+      }
+      status = installer.wait();
+    }
+    if (c.status == -1) {
+      EXPECT_TRUE(status == 1 || status == 128 + SIGHUP) << status;
+    } else {
+      EXPECT_EQ(status, c.status);
+    }
+    EXPECT_EQ(files_of(drive.path()), installed);
+  }
+}
+
+TEST_F(InstallEndings, AFullDiskLeavesNoHalfFileAndSaysWhichFile) {
+  struct Case {
+    rlim_t limit;  // bytes a file may grow to before the disk is full
+    const char* keys;
+    int status;
+    const char* file;       // the one named on standard error, last
+    const char* host_name;  // its name in the drive's folder
+    const char* row_9;
+    const char* what;
+  } cases[] = {
+      {0, "", 0, "C:\\ATTRIB.DAT", "ATTRIB.DAT", "",
+       "a settings file that cannot be written ended the run in silence"},
+      {8, "<Enter><Enter>Annabelle Smith<Enter><Enter><Enter>", 0, "C:\\KESTO.BAT", "KESTO.BAT",
+       "Unable to create file KESTO.BAT on hard disk",
+       "an owner file or launcher cut short was left at 0 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    const Headless r = run_headless(d.path(), c.keys, c.limit);
+    EXPECT_EQ(r.status, c.status);
+    const std::string line = std::string("corvana-install: cannot write ") + c.file + " (" +
+                             (fs::canonical(d.path()) / c.host_name).string() +
+                             "): File too large\n";
+    ASSERT_GE(r.errors.size(), line.size()) << r.errors;
+    EXPECT_EQ(r.errors.substr(r.errors.size() - line.size()), line);
+    EXPECT_EQ(screen_row(r.screen, 9), c.row_9);
+    for (const auto& [name, bytes] : files_of(d.path())) {
+      EXPECT_NE(bytes, "") << name << " left empty";
+      EXPECT_EQ(name.find('$'), std::string::npos) << name << " left behind";
+    }
+  }
+}
+
+TEST_F(InstallEndings, AnOwnerFileLostToAFullDiskIsAskedForAgain) {
+  // The disk fills as the name is written: no owner file, and the next run
+  // asks the name again instead of installing with an empty owner.
+  Headless full =
+      run_headless(drive.path(), "<Enter><Enter>Annabelle Smith<Enter><Enter><Enter>", 8);
+  EXPECT_NE(full.errors.find("cannot write C:\\KESTO\\DOZIZ.ADA"), std::string::npos)
+      << full.errors;
+  EXPECT_FALSE(fs::exists(drive.path() / "KESTO" / "DOZIZ.ADA"));
+  EXPECT_EQ(run_headless(drive.path(), whole_install).status, 253);
+  EXPECT_EQ(read_file(drive.path() / "KESTO" / "DOZIZ.ADA").size(), 3u);
+
+  // An empty owner file from an earlier install counts as none.
+  TempDir damaged;
+  fs::create_directory(damaged.path() / "KESTO");
+  std::ofstream(damaged.path() / "KESTO" / "DOZIZ.ADA").flush();
+  EXPECT_EQ(run_headless(damaged.path(), whole_install).status, 253);
+  EXPECT_EQ(read_file(damaged.path() / "KESTO" / "DOZIZ.ADA").size(), 3u);
+}
+
+}  // namespace
+}  // namespace corvana::testing
