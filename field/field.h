@@ -32,8 +32,9 @@ enum leave_code : int16_t {
 };
 
 // Edits the field of `width` cells at (row, col) until a value is accepted
-// or the user gives up with Esc. Returns the key that left the field (9, 143,
-// 13, 141, 142 or 27), or 0 when the type has no conversion. min and max
+// or the user gives up with Esc, and leaves the field showing the value kept.
+// Returns the key that left the field (9, 143, 13, 141, 142 or 27), or 0
+// when the type has no conversion or the screen is not open. min and max
 // bound number fields.
 int16_t edit_field(int16_t row, int16_t col, int16_t width, int16_t type, uint8_t attr, double min,
                    double max, field_value* value);
@@ -43,6 +44,10 @@ int16_t edit_field(int16_t row, int16_t col, int16_t width, int16_t type, uint8_
 // whichever is more. Stores the leave code in *leave and returns the key.
 int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t type, uint8_t attr,
                   int16_t* leave);
+
+// Writes the first `width` characters of text at (row, col), keeping the
+// attributes on screen: a field's text never reaches past its cells.
+void print_field_text(int16_t row, int16_t col, int16_t width, const char* text);
 
 // Changes the line editor's buffer (line_buffer_bytes long) at pos: mode 1
 // inserts ch, 2 deletes, 3 writes '-', 4 overwrites with ch; any other mode
@@ -89,7 +94,8 @@ int16_t show_range_error(double min, double max, int16_t type);
 
 // Reads month, day and year out of a date text of type 6..9 (the month
 // types 7 and 9 have no day: it stays 1); the two-digit-year types 6 and 7
-// add century to the year. 1 when the text has the slashes its type needs.
+// add century to a year typed with one or two digits. 1 when the text has
+// exactly the slashes its type needs.
 int16_t split_date_text(const char* text, int16_t type, int16_t* month, int16_t* day, int16_t* year,
                         int16_t century);
 

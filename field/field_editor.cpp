@@ -2,11 +2,15 @@
 
 #include "console/console.h"
 #include "field/field.h"
+#include "screen/screen_state.h"
 
 namespace corvana {
 
 int16_t edit_field(int16_t row, int16_t col, int16_t width, int16_t type, uint8_t attr, double min,
                    double max, field_value* value) {
+  // Without the screen a refusal could open no message: the field is not
+  // even drawn.
+  if (save_buffer == nullptr) return 0;
   const int16_t kind = get_cursor_kind();
   hide_cursor();
   // The field always lies whole on one row of the screen.
@@ -30,9 +34,16 @@ int16_t edit_field(int16_t row, int16_t col, int16_t width, int16_t type, uint8_
     if (parse_field_value(text, &working, type, min, max, &century)) break;
     text[0] = '\0';
   }
-  if (leave != leave_esc) *value = working;
-  // After Esc the line editor left the text as the last pass began with it.
-  print_at(row, col, text);
+  if (leave == leave_esc) {
+    // The field shows the value kept, not what was typed or left blank.
+    format_field_value(text, value, type, width, &century);
+  } else {
+    *value = working;
+  }
+  // The whole field is drawn again, so no cell keeps a character of the
+  // edited text that the value's own text does not cover.
+  vid_write_run(row, col, width, ' ', attr);
+  print_field_text(row, col, width, text);
   set_cursor_kind(kind);
   return key;
 }

@@ -34,6 +34,13 @@ int16_t edit_buffer(char* buf, int16_t pos, int16_t len, char ch, int16_t mode) 
   return 1;
 }
 
+void print_field_text(int16_t row, int16_t col, int16_t width, const char* text) {
+  char shown[line_buffer_bytes] = {};
+  const auto room = std::clamp<int16_t>(width, 0, line_buffer_bytes - 1);
+  if (text != nullptr) std::strncat(shown, text, static_cast<std::size_t>(room));
+  print_at(row, col, shown);
+}
+
 int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t type, uint8_t attr,
                   int16_t* leave) {
   width = std::clamp<int16_t>(width, 1, max_field_width);
@@ -48,8 +55,10 @@ int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t t
   cursor_thick();
   bool refused = false;
 
-  // A deletion uncovers the cell under the text's last character.
+  // A deletion uncovers the cell under the text's last character, when that
+  // character lies in the field; a longer text still covers every cell.
   auto blank_last_cell = [&] {
+    if (len > width) return;
     vid_write_run(row, static_cast<int16_t>(len > 0 ? col + len - 1 : col), 1, ' ', attr);
   };
 
@@ -61,9 +70,10 @@ int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t t
       reject_beep();
       refused = false;
     } else {
-      print_at(row, col, buf);
+      print_field_text(row, col, width, buf);
     }
-    vid_set_cursor(row, static_cast<int16_t>(col + pos));
+    // In a text longer than the field the cursor stops just right of it.
+    vid_set_cursor(row, static_cast<int16_t>(col + std::min(pos, width)));
     key = read_key();
     if (is_function_key(key)) {
       handle_function_key(key);

@@ -25,15 +25,18 @@ constexpr int32_t beyond_every_field = 1000000000;
 
 // The decimal conversion of a whole number: leading blanks, an optional
 // sign, then digits up to the first other character; 0 when there are none.
-int32_t whole_number(const char* text) {
+// *digits, when asked for, receives how many digits there were.
+int32_t whole_number(const char* text, int* digits = nullptr) {
   while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
   const bool negative = *text == '-';
   if (*text == '+' || *text == '-') ++text;
   int32_t n = 0;
+  const char* first = text;
   for (; *text >= '0' && *text <= '9'; ++text) {
     n = static_cast<int32_t>(
         std::min<int64_t>(n * int64_t{10} + (*text - '0'), beyond_every_field));
   }
+  if (digits) *digits = static_cast<int>(text - first);
   return negative ? -n : n;
 }
 
@@ -116,24 +119,26 @@ int16_t split_date_text(const char* text, int16_t type, int16_t* month, int16_t*
   const int parts = type == 6 || type == 8 ? 3 : 2;
   const auto slashes = std::count(copy, copy + length, '/');
   int32_t m = 1, d = 1, y = 1800;
+  int year_digits = 0;
   const char* rest = copy;
   for (int piece = 0; piece < parts; ++piece) {
     const char* slash = std::strchr(rest, '/');
-    // The last piece is the year; a text with more slashes than its type
-    // needs never reaches it.
+    // The last piece is the year.
     if (!slash) {
-      y = whole_number(rest);
+      y = whole_number(rest, &year_digits);
       break;
     }
     if (piece == 0) m = whole_number(rest);
     if (piece == 1) d = whole_number(rest);
     rest = slash + 1;
   }
-  if (type == 6 || type == 7) y += century;
+  // A year of three digits or more is the year itself, in every type.
+  if ((type == 6 || type == 7) && year_digits < 3) y += century;
   if (month) *month = clamp_to_16_bits(m);
   if (day) *day = clamp_to_16_bits(d);
   if (year) *year = clamp_to_16_bits(y);
-  return slashes >= parts - 1;
+  // A slash more than the type has parts would leave a piece unread.
+  return slashes == parts - 1;
 }
 
 int16_t format_number_or_date(char* text, const field_value* value, int16_t type,

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "emulated.h"
 #include "field/field.h"
+#include "library_case.h"
 #include "library_reset.h"
 #include "pc/key_notation.h"
 #include "screen/screen_state.h"
@@ -35,20 +35,22 @@ constexpr int half_start = 4, half_end = 5;
 constexpr int16_t field_row = 5, field_col = 10;
 constexpr uint8_t field_attr = 15;
 
-class Field : public testing::Emulated {
+class Field : public testing::LibraryCase {
  protected:
   void SetUp() override {
-    Emulated::SetUp();
+    LibraryCase::SetUp();
     reset_library();
   }
 
   // Starts the machine with the keys of `notation` on a display of the large
-  // cursor group.
+  // cursor group, the screen's save buffer taken as the library takes it.
   void start(const std::string& notation) {
     std::string error;
     auto keys = pc::parse_key_notation(notation, &error);
     ASSERT_TRUE(keys) << error;
+    give_back_save_buffer();  // a case may start again
     boot(*keys);
+    save_buffer = static_cast<uint8_t*>(alloc_block(save_buffer_bytes));
     display_type = 11;
   }
 
@@ -182,12 +184,35 @@ INSTANTIATE_TEST_SUITE_P(Keys, FieldLeaving,
                              // Esc must leave the caller's buffer as it was.
                              LeaveCase{"xyz<End>more<Esc>", key_esc, "abc"}));
 
-TEST_F(Field, EscShowsTheStartingTextOverWhatWasTyped) {
-  EXPECT_EQ(edit("xy<End>fg<Esc>", "abcde"), key_esc);
-  // Only the starting text is written back; the cells typed beyond it stay.
-  EXPECT_EQ(cells(field_row, field_col, 10), "abcdefg   ");
-  EXPECT_STREQ(buffer, "abcde");
+struct KeptCase {
+  const char* text;
+  int16_t width;
+  const char* keys;
+  const char* shown;  // the field's cells after Esc
+};
+
+std::ostream& operator<<(std::ostream& os, const KeptCase& c) {
+  return os << '"' << c.text << "\" width " << c.width << ": " << c.keys;
 }
+
+class FieldLeftWithEsc : public Field, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(FieldLeftWithEsc, ShowsTheKeptTextOverTheWholeField) {
+  const KeptCase& c = GetParam();
+  EXPECT_EQ(edit(c.keys, c.text, c.width), key_esc);
+  EXPECT_STREQ(buffer, c.text);
+  EXPECT_EQ(cells(field_row, field_col, c.width), c.shown);
+  for (int i = 0; i < c.width; ++i) EXPECT_EQ(attr(field_row, field_col + i), field_attr) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, FieldLeftWithEsc,
+                         ::testing::Values(
+                             // Characters typed past the kept text must not stay on screen.
+                             KeptCase{"abcde", 10, "xy<End>fg<Esc>", "abcde     "},
+                             // Characters typed over the kept text must give way to it.
+                             KeptCase{"abc", 5, "xyzuv<Esc>", "abc  "},
+                             // An empty kept text must leave the field blank.
+                             KeptCase{"", 4, "wxyz<Esc>", "    "}));
 
 struct PlaceCase {
   int16_t row, col, width;

@@ -181,13 +181,18 @@ TEST(DateText, PiecesSlashesAndTheCentury) {
   const Case cases[] = {
       {"12/25/90", 6, 1900, 1, {1990, 12, 25}},   // two-digit year takes the century
       {"12/25/90", 8, 1900, 1, {90, 12, 25}},     // four-digit type: the year as typed
-      {"3/4/1995", 6, 1900, 1, {3895, 3, 4}},     // the century even on four digits
+      {"3/4/5", 6, 1900, 1, {1905, 3, 4}},        // one digit takes the century too
+      {"3/4/1995", 6, 1900, 1, {1995, 3, 4}},     // four digits: the year itself
+      {"3/4/195", 6, 1900, 1, {195, 3, 4}},       // three digits: the year itself
+      {"3/4/095", 6, 1900, 1, {95, 3, 4}},        // a leading zero is a digit typed
+      {"3/1995", 7, 1900, 1, {1995, 3, 1}},       // the month type alike
       {"12/25", 8, 0, 0, {25, 12, 1}},            // one slash short: the rest is the year
       {"12", 8, 0, 0, {12, 1, 1}},                // no slash: all of it is the year
-      {"1/2/3/4", 8, 0, 1, {1800, 1, 2}},         // too many slashes: year never read
+      {"1/2/3/4", 8, 0, 0, {1800, 1, 2}},         // a slash too many is a wrong format
       {"3/1990", 9, 0, 1, {1990, 3, 1}},          // a month type: day 1
       {"3/90", 7, 1800, 1, {1890, 3, 1}},         // the century of the value shown
-      {"3/15/90", 7, 1900, 1, {3700, 3, 15}},     // month type with a day: year not read
+      {"3/15/90", 7, 1900, 0, {3700, 3, 15}},     // month type with a day: wrong format
+      {"3/15/1990", 9, 0, 0, {1800, 3, 15}},      // likewise with four digits
       {"1/1/67336", 8, 0, 1, {INT16_MAX, 1, 1}},  // a year beyond 16 bits does not wrap
       {"99999999999/1/1990", 8, 0, 1, {1990, INT16_MAX, 1}},  // nor a month
   };
@@ -264,7 +269,7 @@ TEST(Formats, AValueTooLongForTheTextStaysInsideIt) {
 
 // --- Fields on the emulated screen -----------------------------------------
 
-constexpr int16_t field_row = 20, field_col = 10, field_width = 12;
+constexpr int16_t field_row = 20, field_col = 10, field_width = 14;
 constexpr uint8_t field_attr = 0x70;
 
 std::string cells(const pc::Snapshot& s, int row, int col, int count) {
@@ -303,15 +308,24 @@ class Fields : public testing::Emulated {
     Emulated::TearDown();
   }
 
-  // A started library on a fresh machine with the keys of `notation`.
-  void start(const std::string& notation) {
+  // A fresh machine with the keys of `notation` and the library not started.
+  void boot_with(const std::string& notation) {
     std::string error;
     auto keys = pc::parse_key_notation(notation, &error);
     ASSERT_TRUE(keys) << error;
     boot(*keys);
     testing::reset_library();
+  }
+  // The same with the library started.
+  void start(const std::string& notation) {
+    boot_with(notation);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(open_screen(), 1);
     vid_scroll_rect(0, 0, 24, 79, 0x07, 0, 0);
+  }
+  // Letters over the whole screen, one per row, on a colour no field uses.
+  static void paint_rows() {
+    for (int16_t r = 0; r < 25; ++r) vid_write_run(r, 0, 80, static_cast<uint8_t>('a' + r), 0x1e);
   }
 
   int16_t edit(int16_t type, field_value* value, double min, double max,
@@ -394,7 +408,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{3, 1.9, 10.9, 5, "10<Enter>", 10, "10", {}},
         // 11 is out; the message rounds the bounds.
         NumberCase{
-            3, 1.9, 10.9, 5, "11<Enter>", 5, "", {"Sorry, the number must be between 2 and 11"}},
+            3, 1.9, 10.9, 5, "11<Enter>", 5, "5", {"Sorry, the number must be between 2 and 11"}},
         // Bounds beyond 16 bits still let the lowest value in.
         NumberCase{3, -1e9, 1e9, 5, "-32768<Enter>", -32768, "-32768", {}},
         // A number beyond 16 bits is refused, naming the bounds the field can hold.
@@ -404,11 +418,11 @@ INSTANTIATE_TEST_SUITE_P(
                    5,
                    "40000<Enter>",
                    5,
-                   "",
+                   "5",
                    {"Sorry, the number must be between -32768 and 32767"}},
         // 65541 must not wrap to 5 and pass.
         NumberCase{
-            3, 0, 100, 5, "65541<Enter>", 5, "", {"Sorry, the number must be between 0 and 100"}},
+            3, 0, 100, 5, "65541<Enter>", 5, "5", {"Sorry, the number must be between 0 and 100"}},
         // Nor 2^32 + 5.
         NumberCase{3,
                    0,
@@ -416,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
                    5,
                    "4294967301<Enter>",
                    5,
-                   "",
+                   "5",
                    {"Sorry, the number must be between 0 and 100"}},
         // The field shows the separators only once the value is accepted.
         NumberCase{4, 0, 1e7, 1234567, "<Enter>", 1234567, "1,234,567", {}},
@@ -424,7 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{4, 0, 1e7, 0, "12,34<Enter>", 1234, "1,234", {}},
         // A whole-number field names whole bounds.
         NumberCase{
-            4, 0, 100, 0, "101<Enter>", 0, "", {"Sorry, the number must be between 0 and 100"}},
+            4, 0, 100, 0, "101<Enter>", 0, "0", {"Sorry, the number must be between 0 and 100"}},
         // Typed over "0.00": sign, groups and decimals.
         NumberCase{5, -1e7, 1e7, 0, "-1234567.50<Enter>", -1234567.5, "-1,234,567.50", {}},
         // One decimal: the commas fall as if there were two.
@@ -436,7 +450,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    "200.00<Enter>",
                    0,
-                   "",
+                   "0.00",
                    {"Sorry, the number must be between 0.00 and 100.00"}},
         // Bounds too wide for one line: the message goes on over two, and
         // the field is refused all the same.
@@ -446,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
                    0,
                    "-1<Enter>",
                    0,
-                   "",
+                   "0.00",
                    {"Sorry, the number must be between 0.00 and",
                     "10000000000000000303786028427003666890752.00"}},
         // A value longer than the editor holds, left as shown, keeps its value.
@@ -478,11 +492,120 @@ TEST_F(Fields, TheLargestBoundsAreShownWholeOnTheScreen) {
   EXPECT_NE(cells(snap(0), 24, 0, 80).find("\xC0"), std::string::npos) << "bottom edge on row 24";
 }
 
+struct BoundCase {
+  int16_t type, width;
+  field_value value;
+  std::string keys;     // with one <snap> while the field is edited
+  const char* editing;  // the field's cells at the snapshot
+  const char* shown;    // the field's cells afterwards
+};
+
+std::ostream& operator<<(std::ostream& os, const BoundCase& c) {
+  return os << "type " << c.type << " width " << c.width << ": " << c.keys;
+}
+
+class FieldBounds : public Fields, public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(FieldBounds, NoTextOrBlankIsWrittenPastTheField) {
+  const BoundCase& c = GetParam();
+  start(c.keys);
+  ASSERT_FALSE(HasFatalFailure());
+  paint_rows();
+  field_value value = c.value;
+  edit_field(field_row, field_col, c.width, c.type, field_attr, -DBL_MAX, DBL_MAX, &value);
+  ASSERT_EQ(front->snapshots.size(), 1u);
+  EXPECT_LE(snap(0).col, field_col + c.width) << "the cursor stays by the field";
+  const pc::Snapshot after = pc::take_snapshot(*machine);
+  for (const pc::Snapshot* s : {&snap(0), &after}) {
+    const bool editing = s == &snap(0);
+    EXPECT_EQ(cells(*s, field_row, field_col, c.width), editing ? c.editing : c.shown);
+    for (int r = 0; r < 25; ++r) {
+      for (int col = 0; col < 80; ++col) {
+        const auto cell = static_cast<std::size_t>((r * 80 + col) * 2);
+        const bool in_field = r == field_row && col >= field_col && col < field_col + c.width;
+        const int want_attr = in_field ? field_attr : 0x1e;
+        EXPECT_EQ(s->cells[cell + 1], want_attr) << r << "," << col << (editing ? " editing" : "");
+        if (!in_field) {
+          EXPECT_EQ(s->cells[cell], 'a' + r) << r << "," << col;
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, FieldBounds,
+    ::testing::Values(
+        // An amount's grouped text must not run on over the rest of the row and the next.
+        BoundCase{4, 12, {.number = 1e90}, "<snap><Enter>", "999999999999", "9,999,999,99"},
+        // A deletion in a text longer than the field must not blank a cell past it,
+        // and the cursor at the text's end must stay by the field.
+        BoundCase{
+            4, 12, {.number = 1e90}, "<End><snap><BS><Enter>", "999999999999", "999,999,999,"},
+        // Esc must draw the kept value within the field too.
+        BoundCase{5, 12, {.number = -DBL_MAX}, "<snap><Esc>", "-17976931348", "-17976931348"},
+        // A date must keep to a field narrower than its text.
+        BoundCase{8, 5, {.day = day_of(1990, 12, 25)}, "<snap><Enter>", "12/25", "12/25"},
+        // So must an integer.
+        BoundCase{3, 2, {.integer = -32768}, "<snap><Enter>", "-3", "-3"}));
+
+struct ClosedScreenCase {
+  bool opened_before;  // the screen was opened and closed again
+  int16_t type;
+};
+
+std::ostream& operator<<(std::ostream& os, const ClosedScreenCase& c) {
+  return os << "type " << c.type
+            << (c.opened_before ? " after close_screen" : " before open_screen");
+}
+
+class FieldWithoutScreen : public Fields, public ::testing::WithParamInterface<ClosedScreenCase> {};
+
+TEST_P(FieldWithoutScreen, IsRefusedAndDrawsAndReadsNothing) {
+  const ClosedScreenCase& c = GetParam();
+  const std::string keys = "1/1/1<Enter><Esc>";
+  if (c.opened_before) {
+    start(keys);
+    close_screen();
+  } else {
+    boot_with(keys);
+  }
+  ASSERT_FALSE(HasFatalFailure());
+  paint_rows();
+  cursor_underline();
+  const pc::Snapshot before = pc::take_snapshot(*machine);
+  char text[20] = "abc";
+  field_value value{};
+  if (c.type == 1) {
+    value.text = text;
+  } else {
+    value.day = 77;
+  }
+  const field_value kept = value;
+  EXPECT_EQ(edit_field(field_row, field_col, field_width, c.type, field_attr, 0, 0, &value), 0);
+  EXPECT_EQ(std::memcmp(&value, &kept, sizeof value), 0);
+  EXPECT_STREQ(text, "abc");
+  EXPECT_EQ(pc::take_snapshot(*machine).cells, before.cells);
+  EXPECT_EQ(front->keys_left(), 7u);
+  EXPECT_EQ(get_cursor_kind(), 1);
+  EXPECT_TRUE(machine->tones.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FieldWithoutScreen,
+                         ::testing::Values(
+                             // A text field before the screen is opened must not run.
+                             ClosedScreenCase{false, 1},
+                             // Nor one after the screen is closed.
+                             ClosedScreenCase{true, 1},
+                             // Nor a date field, whose refusal would open a message.
+                             ClosedScreenCase{true, 8}));
+
 struct DateCase {
   int16_t type;
   int32_t start;
   std::string keys;
   int32_t stored;
+  const char* shown;    // the field afterwards: after a refusal, the value kept
   const char* refusal;  // the message box's text; null: accepted
 };
 
@@ -503,6 +626,7 @@ TEST_P(DateFields, StoreOrRefuseWhatIsTyped) {
   EXPECT_EQ(edit(c.type, &value, 0, 0, keys), c.refusal ? key_esc : key_enter);
   ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(value.day, c.stored);
+  EXPECT_EQ(field_text(), c.shown);
   if (!c.refusal) return;
   ASSERT_EQ(front->snapshots.size(), 2u);
   // The box at row 5, column 35: a frame of three rows, two blanks each side.
@@ -512,39 +636,63 @@ TEST_P(DateFields, StoreOrRefuseWhatIsTyped) {
   EXPECT_EQ(cells(snap(1), field_row, field_col, field_width), std::string(field_width, ' '));
 }
 
+const int32_t new_year_1990 = day_of(1990, 1, 1);
+
 INSTANTIATE_TEST_SUITE_P(
     Typed, DateFields,
     ::testing::Values(
         // A two-digit year takes the century of the value shown.
-        DateCase{6, day_of(1990, 1, 1), cleared + "12/25/90<Enter>", day_of(1990, 12, 25), nullptr},
+        DateCase{6, new_year_1990, cleared + "12/25/90<Enter>", day_of(1990, 12, 25), "12/25/90",
+                 nullptr},
         // The century of day 0 is 1800.
-        DateCase{6, 0, cleared + "3/4/90<Enter>", day_of(1890, 3, 4), nullptr},
+        DateCase{6, 0, cleared + "3/4/90<Enter>", day_of(1890, 3, 4), "3/4/90", nullptr},
         // 1988 is a leap year.
-        DateCase{6, day_of(1988, 1, 1), cleared + "2/29/88<Enter>", day_of(1988, 2, 29), nullptr},
-        // 1989 is not.
-        DateCase{6, day_of(1989, 1, 1), cleared + "2/29/89<Enter>", day_of(1989, 1, 1),
+        DateCase{6, day_of(1988, 1, 1), cleared + "2/29/88<Enter>", day_of(1988, 2, 29), "2/29/88",
+                 nullptr},
+        // 1989 is not; Esc then shows the date kept.
+        DateCase{6, day_of(1989, 1, 1), cleared + "2/29/89<Enter>", day_of(1989, 1, 1), "1/1/89",
                  "Invalid Date"},
         // April 31 runs on into May.
-        DateCase{6, day_of(1988, 1, 1), cleared + "4/31/88<Enter>", day_of(1988, 5, 1), nullptr},
-        // The century is added even to a four-digit year.
-        DateCase{6, day_of(1990, 1, 1), cleared + "3/4/1995<Enter>", day_of(3895, 3, 4), nullptr},
+        DateCase{6, day_of(1988, 1, 1), cleared + "4/31/88<Enter>", day_of(1988, 5, 1), "4/31/88",
+                 nullptr},
+        // A four-digit year in a two-digit-year field is the year itself.
+        DateCase{6, new_year_1990, cleared + "3/4/1995<Enter>", day_of(1995, 3, 4), "3/4/1995",
+                 nullptr},
+        // So is a three-digit one, which lies before the calendar.
+        DateCase{6, new_year_1990, cleared + "3/4/199<Enter>", new_year_1990, "1/1/90",
+                 "Invalid Date"},
+        // A month field likewise takes a four-digit year as it is.
+        DateCase{7, day_of(1890, 1, 1), cleared + "3/1995<Enter>", day_of(1995, 3, 1), "3/1995",
+                 nullptr},
         // A four-digit-year field takes 90 as the year 90.
-        DateCase{8, day_of(1990, 1, 1), cleared + "12/25/90<Enter>", day_of(1990, 1, 1),
+        DateCase{8, new_year_1990, cleared + "12/25/90<Enter>", new_year_1990, "1/1/1990",
                  "Invalid Date"},
         // Too few slashes.
-        DateCase{8, day_of(1990, 1, 1), cleared + "12<Enter>", day_of(1990, 1, 1), "Wrong format"},
-        // Too many: the year stays 1800.
-        DateCase{8, day_of(1990, 1, 1), cleared + "1/2/3/4<Enter>", day_of(1800, 1, 2), nullptr},
+        DateCase{8, new_year_1990, cleared + "12<Enter>", new_year_1990, "1/1/1990",
+                 "Wrong format"},
+        // Too many in a day field must not leave the year at 1800.
+        DateCase{8, new_year_1990, cleared + "1/2/3/4<Enter>", new_year_1990, "1/1/1990",
+                 "Wrong format"},
+        // Nor in a two-digit-year day field.
+        DateCase{6, new_year_1990, cleared + "1/2/3/4<Enter>", new_year_1990, "1/1/90",
+                 "Wrong format"},
+        // A month typed with a day must not be read as a month of 1800 plus the century.
+        DateCase{7, new_year_1990, cleared + "3/15/90<Enter>", new_year_1990, "1/90",
+                 "Wrong format"},
+        // Nor as a month of 1800 in a four-digit-year month field.
+        DateCase{9, new_year_1990, cleared + "3/15/1990<Enter>", new_year_1990, "1/1990",
+                 "Wrong format"},
         // An empty day.
-        DateCase{8, day_of(1990, 1, 1), cleared + "3//1990<Enter>", day_of(1990, 1, 1),
+        DateCase{8, new_year_1990, cleared + "3//1990<Enter>", new_year_1990, "1/1/1990",
                  "Invalid Date"},
         // 67336 is 1800 in 16-bit arithmetic: it must not pass as 1800.
-        DateCase{8, day_of(1990, 1, 1), cleared + "1/1/67336<Enter>", day_of(1990, 1, 1),
+        DateCase{8, new_year_1990, cleared + "1/1/67336<Enter>", new_year_1990, "1/1/1990",
                  "Invalid Date"},
         // A month field stores the first of the month typed.
-        DateCase{9, day_of(2000, 1, 1), cleared + "3/1990<Enter>", day_of(1990, 3, 1), nullptr},
+        DateCase{9, day_of(2000, 1, 1), cleared + "3/1990<Enter>", day_of(1990, 3, 1), "3/1990",
+                 nullptr},
         // Left as shown, a month field's 15th becomes the first.
-        DateCase{7, day_of(1990, 3, 15), "<Enter>", day_of(1990, 3, 1), nullptr}));
+        DateCase{7, day_of(1990, 3, 15), "<Enter>", day_of(1990, 3, 1), "3/90", nullptr}));
 
 // --- The tour's form, run as a program -------------------------------------
 

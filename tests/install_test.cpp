@@ -179,6 +179,15 @@ TEST_F(Install, DirectoryWithoutParentIsRefusedAndAskedAgain) {
   EXPECT_EQ(launcher()[3], "cd \\A");
 }
 
+TEST_F(Install, EscAtThePromptsShowsAndKeepsTheOfferedAnswers) {
+  ASSERT_EQ(run("<End>Q<Esc><End>XYZ<Esc>Ann<Enter><Enter><Enter>"), 253);
+  EXPECT_EQ(screen_row(5), "Which drive do you want Corvana on?       C");
+  EXPECT_EQ(screen_row(7), "In which directory?  \\KESTO");
+  EXPECT_EQ(launcher()[3], "cd \\KESTO");
+  EXPECT_TRUE(fs::is_directory(drive_c.path() / "KESTO"));
+  EXPECT_FALSE(fs::exists(drive_c.path() / "KESTOXYZ"));
+}
+
 TEST_F(Install, FileInTheDirectorysPlaceStopsAtTheChange) {
   std::ofstream(drive_c.path() / "KESTO") << "x";
   ASSERT_EQ(run("<Enter><Enter>"), 0);
