@@ -81,6 +81,10 @@ layout lay_out(int count, const char (*label)[dialog_label_bytes], int maxlen) {
   // Without a gap the last button's frame needs one column more.
   l.edge = l.gap == 0 ? l.right + 1 : l.right;
   l.text_col = static_cast<int>((80.5 - maxlen) / 2.0);
+  // A longest line within a column or two of the button row's width would
+  // touch or cover the frame: the window widens to keep a blank on each side.
+  l.left = std::min(l.left, l.text_col - 2);
+  l.edge = std::max(l.edge, l.text_col + maxlen + 1);
   l.box[0] = count == 1 ? l.right - l.width[0] - l.gap - 2 : l.x0 + l.gap + 2;
   for (int i = 1; i < count; ++i) l.box[i] = l.box[i - 1] + l.width[i - 1] + l.gap + 2;
   return l;
@@ -98,6 +102,9 @@ int16_t button_dialog(int16_t top, int16_t nbuttons, int16_t nlines,
                       const char (*labels)[dialog_label_bytes],
                       const char (*lines)[dialog_line_bytes], int16_t selected, uint8_t attr,
                       int16_t allow_esc, int16_t kind, const char* title) {
+  // Without the screen there is nowhere to keep what the window covers:
+  // refused before anything is drawn, a layout too wide included.
+  if (!save_buffer) return -1;
   const int16_t caller_help = help_index;
   const int16_t caller_kind = get_cursor_kind();
   hide_cursor();

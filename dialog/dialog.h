@@ -22,6 +22,12 @@ int16_t button_dialog(int16_t top, int16_t nbuttons, int16_t nlines,
 // wider than width - 2.
 int16_t show_centred_title(const char* title, int16_t row, int16_t width);
 
+// Cuts text into button_dialog's line slots, at most `most` of them: each
+// line breaks at the last blank that leaves it within a slot (the blank is
+// dropped); a word longer than a slot breaks after its last backslash that
+// fits, or else at the slot's end. The number of slots filled.
+int16_t wrap_dialog_text(const char* text, char (*slots)[dialog_line_bytes], int16_t most);
+
 // The next button after current (0-based) whose label starts with letter.
 int16_t next_button_by_letter(const char* const* labels, char letter, int16_t current,
                               int16_t count, const int16_t* enabled);

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "dialog/dialog.h"
+#include "screen/screen_state.h"
 #include "window/window.h"
 
 namespace corvana {
@@ -15,6 +16,7 @@ constexpr std::size_t longest_text = 80;   // no screen row holds more
 }  // namespace
 
 void message_box(int16_t row, int16_t col, const char* text, uint8_t attr) {
+  if (!save_buffer) return;  // no screen: nothing shown, no key read
   char shown[longest_text + 1];
   const std::size_t n = text ? strnlen(text, longest_text) : 0;
   if (n) std::memcpy(shown, text, n);

@@ -2,7 +2,6 @@
 // bounds a number must lie between.
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 #include "dialog/dialog.h"
 #include "field/field.h"
@@ -17,33 +16,7 @@ constexpr int16_t dialog_kind = 1;  // single-line frame with a shadow
 // The dialog's bottom edge, top + lines + 6 with its title, stays on the
 // last row; from the top row down there is room for this many lines.
 constexpr int last_row = 24, frame_rows = 6;
-constexpr int most_lines = last_row - frame_rows;
-constexpr std::size_t slot_room = dialog_line_bytes - 1;
-
-// Cuts text into the dialog's line slots, at the last blank that leaves a
-// line within the slot, or at the slot's end inside a longer word (a bound
-// with hundreds of digits). The number of lines.
-int wrap_into_slots(const char* text, char (*slots)[dialog_line_bytes]) {
-  int lines = 0;
-  while (*text && lines < most_lines) {
-    std::size_t take = std::strlen(text);
-    if (take > slot_room) {
-      take = slot_room;
-      for (std::size_t i = slot_room; i > 0; --i) {
-        if (text[i] == ' ') {
-          take = i;
-          break;
-        }
-      }
-    }
-    std::memcpy(slots[lines], text, take);
-    slots[lines][take] = '\0';
-    ++lines;
-    text += take;
-    if (*text == ' ') ++text;
-  }
-  return lines;
-}
+constexpr int16_t most_lines = last_row - frame_rows;
 
 }  // namespace
 
@@ -58,7 +31,7 @@ int16_t show_range_error(double min, double max, int16_t type) {
   // then it goes on over as many lines as it needs, the dialog moving up to
   // keep them on the screen, so the user always reads both bounds.
   char lines[most_lines][dialog_line_bytes];
-  const int count = wrap_into_slots(line, lines);
+  const int count = wrap_dialog_text(line, lines, most_lines);
   const char labels[1][dialog_label_bytes] = {"Okay"};
   const auto top = static_cast<int16_t>(std::min<int>(dialog_top, last_row - frame_rows - count));
   button_dialog(top, 1, static_cast<int16_t>(count), labels, lines, 1, dialog_attr, 1, dialog_kind,

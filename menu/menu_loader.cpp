@@ -70,16 +70,21 @@ void keep_line(char*& slot, const char* line, std::size_t length) {
   if (!slot) menu_error(2);
 }
 
-// Shows the pattern with the file name for %s in the "System Message" dialog.
+// Shows the pattern with the file name for %s in the "System Message" dialog,
+// over as many lines as it takes: a path longer than what is left of a line
+// breaks at a backslash, so the whole name is read.
 void tell(const char* pattern, const char* file_name) {
   static const char labels[1][dialog_label_bytes] = {"Okay"};
-  // A message longer than a dialog line fills its slot with no NUL, which the
-  // dialog refuses as too wide with its own message.
-  char text[160];
+  // The dialog's bottom edge, top + lines + 6 with its title, stays on the
+  // last row: a name too long for the rows below the usual top moves it up.
+  constexpr int message_top = 10, last_row = 24, frame_rows = 6;
+  constexpr int16_t most_lines = last_row - frame_rows;
+  char text[most_lines * dialog_line_bytes];
   std::snprintf(text, sizeof text, pattern, file_name);
-  char message[1][dialog_line_bytes];
-  std::memcpy(message[0], text, std::min(std::strlen(text) + 1, sizeof message[0]));
-  button_dialog(10, 1, 1, labels, message, 1, 0x30, 1, 1, "System Message");
+  char lines[most_lines][dialog_line_bytes];
+  const int16_t count = wrap_dialog_text(text, lines, most_lines);
+  const auto top = static_cast<int16_t>(std::min(message_top, last_row - frame_rows - count));
+  button_dialog(top, 1, count, labels, lines, 1, 0x30, 1, 1, "System Message");
 }
 
 }  // namespace
@@ -90,7 +95,8 @@ int16_t read_menu_file(menu_record* menu, const char* file_name) {
     menu_error(9);
     return 0;
   }
-  const char* problem = nullptr;
+  const char* problem = nullptr;  // the message, the file name for its %s
+  char count_problem[48];
   char line[line_bytes];
   int16_t numbers[3];
 
@@ -103,9 +109,13 @@ int16_t read_menu_file(menu_record* menu, const char* file_name) {
   }
 
   if (!problem) {
-    // A count the record has no room for is no count at all.
-    if (!scan_three(f, 10, numbers) || numbers[0] < 0 || numbers[0] > menu_items) {
+    if (!scan_three(f, 10, numbers)) {
       problem = "Missing numitems, dispnum, width in %s";
+    } else if (numbers[0] < 0 || numbers[0] > menu_items) {
+      // The record has room for so many items and no more: none is stored.
+      std::snprintf(count_problem, sizeof count_problem,
+                    "Item count %d out of range 0 to %d in %%s", numbers[0], menu_items);
+      problem = count_problem;
     } else {
       menu->numitems = numbers[0];
       menu->dispnum = numbers[1];

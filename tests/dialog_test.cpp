@@ -15,6 +15,7 @@
 #include "library_case.h"
 #include "library_reset.h"
 #include "pc/key_notation.h"
+#include "screen/screen_setup.h"
 #include "screen/screen_state.h"
 #include "window/window.h"
 
@@ -281,6 +282,49 @@ TEST_F(Dialogs, WhereEveryPieceStands) {
   }
 }
 
+TEST_F(Dialogs, TextKeepsABlankBesideTheFrame) {
+  const std::string x10(10, 'x'), x11(11, 'x'), x12(12, 'x'), x25(25, 'x');
+  struct Case {
+    Dialog d;
+    int left, right;              // the window's edges
+    int text_col;                 // where the text starts
+    std::vector<int> frame_left;  // each button's frame, where the row puts it
+  } cases[] = {
+      // A line one shorter than an even button row: the text stood on the left frame.
+      {{{"Okay"}, {"File is empty"}}, 31, 47, 33, {34}},
+      // The same with two buttons.
+      {{{"OK", "Cancel"}, {x25}}, 25, 53, 27, {30, 40}},
+      // Two shorter: the text touched the left frame.
+      {{{"Okay"}, {x11}}, 32, 47, 34, {34}},
+      // One shorter than an odd row: it touched both frames.
+      {{{"Yes"}, {x12}}, 32, 47, 34, {34}},
+      // A blank on each side already: a window widened without need.
+      {{{"Okay"}, {x10}}, 33, 47, 35, {34}},
+  };
+  for (const Case& c : cases) {
+    const std::string& line = c.d.lines[0];
+    SCOPED_TRACE(c.d.labels[0] + " over " + line);
+    start("<snap><Enter>");
+    show(c.d);
+    const pc::Snapshot& s = snap(0);
+    const int top = c.d.top, bottom = top + 6, text_row = top + 1;
+    EXPECT_EQ(ch_of(s, top, c.left), 218);
+    EXPECT_EQ(ch_of(s, bottom, c.right), 217);
+    for (int r = top + 1; r < bottom; ++r) {
+      EXPECT_EQ(ch_of(s, r, c.left), 179) << "row " << r;
+      EXPECT_EQ(ch_of(s, r, c.right), 179) << "row " << r;
+    }
+    EXPECT_EQ(attr_of(s, text_row, c.left - 1), attr_of(before, text_row, c.left - 1))
+        << "no wider than that";
+    EXPECT_EQ(attr_of(s, text_row, c.right + 1), attr_of(before, text_row, c.right + 1));
+    EXPECT_EQ(text_of(s, text_row, c.text_col - 1, static_cast<int>(line.size()) + 2),
+              " " + line + " ");
+    for (std::size_t i = 0; i < c.frame_left.size(); ++i)
+      EXPECT_EQ(ch_of(s, top + 3, c.frame_left[i]), 218) << c.d.labels[i];
+    expect_screen_back();
+  }
+}
+
 TEST_F(Dialogs, LayoutsTooWideAreRefusedWithTheMessage) {
   const char message[] = "Too many boxes, or text too long for this function to work.";
   const std::string n19(19, 'N');
@@ -480,6 +524,40 @@ TEST_F(Dialogs, WithTheWindowStackFullNeitherWaitsNorClosesAWindowItDidNotOpen) 
   expect_caller_state();
   for (int i = 0; i < window_stack_size; ++i) close_window(2);
   expect_screen_back({22, 23});
+}
+
+TEST_F(Dialogs, WithoutTheScreenNothingIsDrawnReadOrSounded) {
+  const std::string n19(19, 'N');
+  const Dialog too_wide{{n19, n19, n19, n19, n19}, {"Some text"}};
+  struct Case {
+    bool closed;           // close_screen ran; else the screen was never opened
+    const Dialog* dialog;  // null: the message box
+  } cases[] = {
+      {false, &error_dialog},  // before open_screen there is no buffer for what it covers
+      {true, &error_dialog},   // after close_screen the buffer is gone
+      {true, &too_wide},       // a layout too wide writes no message either
+      {false, nullptr},        // the message box before open_screen
+      {true, nullptr},         // and after close_screen
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.dialog ? "dialog" : "box") + (c.closed ? " closed" : " unopened"));
+    start("<Enter>");
+    if (c.closed)
+      close_screen();
+    else
+      give_back_save_buffer();
+    if (c.dialog)
+      EXPECT_EQ(show(*c.dialog), -1);
+    else
+      message_box(5, 35, "Wrong format", 0x4F);
+    expect_screen_back();
+    EXPECT_EQ(front->keys_left(), 1u) << "no key read";
+    EXPECT_EQ(tones(), Tones{});
+    int16_t r = 0, col = 0;
+    vid_get_cursor(&r, &col);
+    EXPECT_EQ(r * 80 + col, 20 * 80 + 5) << "the cursor stays";
+    expect_caller_state();
+  }
 }
 
 TEST(ButtonLetters, NextMatchAfterTheCurrentAndRoundAgain) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -80,17 +81,26 @@ class Menus : public testing::Emulated {
     EXPECT_EQ(attr_in(s, box_row + 1, right), message_attr);
   }
 
-  // Snapshot i shows the loader's "System Message" dialog with message.
-  void expect_dialog(std::size_t i, const std::string& message) {
-    ASSERT_LT(i, front->snapshots.size()) << "no dialog " << i << ": " << message;
+  // Snapshot i shows the loader's "System Message" dialog from row top with
+  // these lines, the longest centred, each with a blank between it and the
+  // frame on both sides, and the button below them.
+  void expect_dialog(std::size_t i, const std::vector<std::string>& lines, int top = 10) {
+    ASSERT_LT(i, front->snapshots.size()) << "no dialog " << i << ": " << lines.at(0);
     const pc::Snapshot& s = front->snapshots[i];
-    const int length = static_cast<int>(message.size());
     const std::string title = " System Message ";
-    EXPECT_EQ(cells(s, 10, 40 - static_cast<int>(title.size()) / 2, 16), title);
-    const int col = static_cast<int>((80.5 - length) / 2.0);
-    EXPECT_EQ(cells(s, 12, col, length), message);
-    EXPECT_EQ(attr_in(s, 12, col), message_attr);
-    EXPECT_NE(cells(s, 15, 0, 80).find("Okay"), std::string::npos);
+    EXPECT_EQ(cells(s, top, 40 - static_cast<int>(title.size()) / 2, 16), title);
+    std::size_t longest = 0;
+    for (const std::string& line : lines) longest = std::max(longest, line.size());
+    const int col = static_cast<int>((80.5 - static_cast<double>(longest)) / 2.0);
+    const int width = static_cast<int>(longest);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      const int row = top + 2 + static_cast<int>(k);
+      const std::string padded = lines[k] + std::string(longest - lines[k].size(), ' ');
+      EXPECT_EQ(cells(s, row, col - 2, width + 4), "\xB3 " + padded + " \xB3") << row;
+      EXPECT_EQ(attr_in(s, row, col), message_attr);
+    }
+    const int button_row = top + 2 + static_cast<int>(lines.size()) + 2;
+    EXPECT_NE(cells(s, button_row, 0, 80).find("\xB3  Okay  \xB3"), std::string::npos);
   }
 
   // A file on drive C with these bytes: its DOS name.
@@ -549,9 +559,10 @@ TEST_F(Menus, AMalformedFileIsToldInTheSystemMessageThenTheLoadFails) {
       {"No title entered", "\0Title\n1 0 0\n"s, {}},
       {"Missing numitems, dispnum, width", "T\n1 2\n", {}},
       {"Missing numitems, dispnum, width", "T\n1 two 3\n", {}},
-      // Counts the record has no room for are refused, not cut.
-      {"Missing numitems, dispnum, width", "T\n31 0 0\n0 0 0\n0 0 0\n", {}},
-      {"Missing numitems, dispnum, width", "T\n-1 0 0\n0 0 0\n0 0 0\n", {}},
+      // A count the record has no room for is refused as such, not told as missing.
+      {"Item count 31 out of range 0 to 30", "T\n31 0 0\n0 0 0\n0 0 0\n", {}},
+      // Below the range too, the count shown with its sign.
+      {"Item count -1 out of range 0 to 30", "T\n-1 0 0\n0 0 0\n0 0 0\n", {}},
       {"Missing row col or base help", "T\n1 0 0\n5 -\n", {}},
       {"Missing one of the attributes (hex)", "T\n1 0 0\n5 5 5\n1F 70 zz\n", {}},
       {"Missing one of the attributes (hex)", "T\n1 0 0\n5 5 5\n1F", {}},
@@ -572,7 +583,7 @@ TEST_F(Menus, AMalformedFileIsToldInTheSystemMessageThenTheLoadFails) {
     SCOPED_TRACE(c.message);
     EXPECT_EQ(load_menu(put_file(c.file).c_str()), 0);
     ASSERT_EQ(messages_shown(), shown + 2);
-    expect_dialog(shown, c.message + " in C:\\MENU.MNU"s);
+    expect_dialog(shown, {c.message + " in C:\\MENU.MNU"s});
     expect_box(shown + 1, "load menu from file");
     shown += 2;
 
@@ -604,19 +615,61 @@ TEST_F(Menus, AFileThatDoesNotOpenIsToldTwiceWithoutADialog) {
   EXPECT_EQ(get_menu(1)->strings[0], menu_empty_text);
 }
 
-TEST_F(Menus, AMessageLongerThanADialogLineIsRefusedByTheDialog) {
-  start(2);
-  // DOS keeps eight characters of a name: the long one opens this file.
-  put_file("T\n1 0 0\n0 0 0\n0 0 0\n", "dddddddd.mnu");
-  const std::string name = "C:\\" + std::string(56, 'D') + ".MNU";
-  ASSERT_EQ(std::string("Empty string in " + name).size(), 79u);
-  EXPECT_EQ(load_menu(name.c_str()), 0);
-  std::string screen;
-  for (int r = 0; r < 25; ++r) screen += row(r);
-  EXPECT_NE(screen.find("Too many boxes, or text too long for this function to work."),
-            std::string::npos);
-  expect_box(0, "load menu from file");
-  EXPECT_EQ(messages_shown(), 1u) << "no System Message dialog waited for a key";
+TEST_F(Menus, AMessageLongerThanADialogLineGoesOnOverLinesBrokenAtBlanksOrBackslashes) {
+  const std::string bad_attributes = "T\n1 0 0\n0 0 0\n1F 70\n";
+  const std::string no_items = "T\n1 0 0\n0 0 0\n0 0 0\n";
+  const std::string d59(59, 'D');
+  struct Case {
+    std::string folder, file;  // where the file lies on drive C
+    std::string bytes;
+    std::string name;  // as the caller names it
+    std::vector<std::string> lines;
+    int top = 10;
+  };
+  const Case cases[] = {
+      // The reason and the name lost when the text is cut at one line.
+      {"CORVANA/MENUS",
+       "MAIN.MNU",
+       bad_attributes,
+       "C:\\CORVANA\\MENUS\\MAIN.MNU",
+       {"Missing one of the attributes (hex) in", "C:\\CORVANA\\MENUS\\MAIN.MNU"}},
+      // A path longer than a line cut inside a name instead of after a backslash.
+      {"ACCOUNTS/LEDGERS/QUARTERS/SUMMARY/MONTHLY/MENUFILE",
+       "MAIN.MNU",
+       no_items,
+       "C:\\ACCOUNTS\\LEDGERS\\QUARTERS\\SUMMARY\\MONTHLY\\MENUFILE\\MAIN.MNU",
+       {"Empty string in", "C:\\ACCOUNTS\\LEDGERS\\QUARTERS\\SUMMARY\\MONTHLY\\MENUFILE\\",
+        "MAIN.MNU"}},
+      // A name longer than a line (DOS keeps eight characters of it) refused
+      // as too wide, or read past its line, instead of cut at the line's end.
+      {"",
+       "DDDDDDDD.MNU",
+       no_items,
+       "C:\\" + std::string(56, 'D') + ".MNU",
+       {"Empty string in", "C:\\", std::string(56, 'D') + ".MN", "U"}},
+      // A message too long for the rows below row 10 running off the screen.
+      {"",
+       "DDDDDDDD.MNU",
+       no_items,
+       "C:\\" + std::string(460, 'D') + ".MNU",
+       {"Empty string in", "C:\\", d59, d59, d59, d59, d59, d59, d59,
+        std::string(47, 'D') + ".MNU"},
+       8},
+  };
+  start(2 * static_cast<int>(std::size(cases)));
+  std::size_t shown = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path folder = drive_c.path() / c.folder;
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / c.file, std::ios::binary) << c.bytes;
+    EXPECT_EQ(load_menu(c.name.c_str()), 0);
+    ASSERT_EQ(messages_shown(), shown + 2) << "the dialog waited for its key";
+    expect_dialog(shown, c.lines, c.top);
+    expect_box(shown + 1, "load menu from file");
+    shown += 2;
+    release_all_menus();
+  }
 }
 
 TEST_F(Menus, TheShippedFilesLoadOrAreRefusedAsTheTourSays) {
@@ -654,7 +707,7 @@ TEST_F(Menus, TheShippedFilesLoadOrAreRefusedAsTheTourSays) {
       EXPECT_EQ(m.attributes[2], 0x17);
     } else {
       EXPECT_EQ(n, 0);
-      expect_dialog(shown, c.message);
+      expect_dialog(shown, {c.message});
       expect_box(shown + 1, "load menu from file");
       shown += 2;
     }
