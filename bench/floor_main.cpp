@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "pc/host_main.h"
+#include "host/host_main.h"
 #include "pc/pc.h"
 
 namespace {
@@ -31,11 +31,11 @@ void draw_one_screen() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  corvana::pc::ProgramInfo info{
+  corvana::host::ProgramInfo info{
       "corvana-floor",
       CORVANA_VERSION,
       "Shows one screen on the emulated PC and ends: the floor of the benchmarks.",
       draw_one_screen,
   };
-  return corvana::pc::host_main(argc, argv, info);
+  return corvana::host::host_main(argc, argv, info);
 }

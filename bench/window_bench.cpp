@@ -11,10 +11,10 @@
 #include <string>
 
 #include "console/console.h"
+#include "host/machine_options.h"
 #include "menu/menu.h"
 #include "pc/headless_front_end.h"
 #include "pc/machine.h"
-#include "pc/machine_options.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"
 #include "window/window.h"
@@ -87,7 +87,7 @@ BENCHMARK(open_and_close)->DenseRange(0, 7);
 
 // The emulated time is exact: the paced calls times the pace.
 void full_screen_explode(benchmark::State& state) {
-  Bench bench(pc::default_video_pace_us);
+  Bench bench(host::default_video_pace_us);
   uint64_t calls = 0, emulated_us = 0;
   for (auto _ : state) {
     const uint64_t calls_before = bench.front.calls, us_before = bench.front.now_us();
@@ -97,7 +97,7 @@ void full_screen_explode(benchmark::State& state) {
   }
   state.counters["paced_calls"] = static_cast<double>(calls);
   state.counters["emulated_ms"] = static_cast<double>(emulated_us) / 1000.0;
-  state.counters["pace_us"] = pc::default_video_pace_us;
+  state.counters["pace_us"] = host::default_video_pace_us;
 }
 BENCHMARK(full_screen_explode);
 

@@ -4,12 +4,12 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(corvana_libraries corvana_pc corvana_screen_state corvana_console corvana_window
+set(corvana_libraries corvana_pc corvana_host corvana_screen_state corvana_console corvana_window
     corvana_dialog corvana_field corvana_menu corvana_screen_setup corvana_install)
 
 # One header a subsystem, and those a program needs to run itself headless.
 set(corvana_public_headers
-    pc/pc.h pc/machine.h pc/host_main.h pc/headless_front_end.h pc/key_notation.h
+    pc/pc.h pc/machine.h host/host_main.h pc/headless_front_end.h pc/key_notation.h
     screen/screen_state.h screen/screen_setup.h console/console.h window/window.h
     dialog/dialog.h field/field.h menu/menu.h install/install.h)
 

@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "pc/key_decoder.h"
+#include "host/key_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   // The first byte chooses UTF-8 and how the rest is cut into reads.
   const bool utf8 = data[0] & 1;
   const size_t chunk = 1 + (data[0] >> 1);
-  corvana::pc::KeyDecoder d(utf8);
+  corvana::host::KeyDecoder d(utf8);
   std::vector<uint16_t> out;
   for (size_t i = 1; i < size; i += chunk) {
     d.feed(data + i, size - i < chunk ? size - i : chunk, out);

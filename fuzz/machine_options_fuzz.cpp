@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine_options.h"
+#include "host/machine_options.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static char data_home[] = "/tmp/corvana-fuzz-XXXXXX";
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   argv.push_back(nullptr);
   std::string error;
   auto options =
-      corvana::pc::parse_machine_options(static_cast<int>(args.size()), argv.data(), &error);
+      corvana::host::parse_machine_options(static_cast<int>(args.size()), argv.data(), &error);
   if (!options && error.empty()) __builtin_trap();  // a refusal always says why
   return 0;
 }

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/terminal_front_end.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
-#include "pc/terminal_front_end.h"
 
 namespace pc = corvana::pc;
 
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--pid") == 0 && i + 1 < argc) pid_file = argv[++i];
   }
   try {
-    pc::TerminalFrontEnd front;
+    corvana::host::TerminalFrontEnd front;
     pc::Machine m(pc::MachineDescription{}, front);
     pc::MachineScope scope(m);
     if (mono) {

@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "examples/tour/tour.h"
-#include "pc/host_main.h"
+#include "host/host_main.h"
 #include "screen/screen_setup.h"
 #include "window/window.h"
 
@@ -171,11 +171,11 @@ void run_tour() {
 }  // namespace corvana::tour
 
 int main(int argc, char** argv) {
-  corvana::pc::ProgramInfo info{
+  corvana::host::ProgramInfo info{
       "corvana-tour",
       CORVANA_VERSION,
       "A guided tour of the Corvana screen library on an emulated PC.",
       corvana::tour::run_tour,
   };
-  return corvana::pc::host_main(argc, argv, info);
+  return corvana::host::host_main(argc, argv, info);
 }

@@ -1,9 +1,12 @@
-#include "pc/key_decoder.h"
+#include "host/key_decoder.h"
 
 #include "pc/key_notation.h"
 #include "pc/machine.h"
 
-namespace corvana::pc {
+namespace corvana::host {
+
+using pc::key_word_for_char;
+using pc::unicode_to_cp437;
 namespace {
 
 constexpr uint8_t esc = 0x1B;
@@ -364,4 +367,4 @@ void KeyDecoder::ss3_final(uint8_t f, std::vector<uint16_t>& out) {
   }
 }
 
-}  // namespace corvana::pc
+}  // namespace corvana::host

@@ -1,4 +1,4 @@
-#include "pc/terminal_front_end.h"
+#include "host/terminal_front_end.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -24,12 +24,14 @@
 #include <string>
 #include <vector>
 
-#include "pc/key_decoder.h"
+#include "host/key_decoder.h"
 
 // Last: its capability macros would clash with ordinary names.
 #include <term.h>
 
-namespace corvana::pc {
+namespace corvana::host {
+
+using namespace pc;
 namespace {
 
 constexpr int screen_rows = 25, screen_cols = 80;
@@ -742,4 +744,4 @@ void TerminalFrontEnd::video_changed(Machine& m) {
   t_->dirty = true;
 }
 
-}  // namespace corvana::pc
+}  // namespace corvana::host

@@ -1,4 +1,4 @@
-#include "pc/host_main.h"
+#include "host/host_main.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,12 +8,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/machine_options.h"
+#include "host/run_report.h"
+#include "host/terminal_front_end.h"
 #include "pc/headless_front_end.h"
-#include "pc/machine_options.h"
-#include "pc/run_report.h"
-#include "pc/terminal_front_end.h"
 
-namespace corvana::pc {
+namespace corvana::host {
+
+using namespace pc;
 namespace {
 
 void print_usage(const ProgramInfo& info) {
@@ -160,4 +162,4 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
   return status;
 }
 
-}  // namespace corvana::pc
+}  // namespace corvana::host

@@ -10,17 +10,17 @@
 #include "pc/headless_front_end.h"
 #include "pc/machine.h"
 
-namespace corvana::pc {
+namespace corvana::host {
 
 // The displayed page: 25 lines of 80 characters, UTF-8, each ending in \n.
-std::string screen_text(const Machine& m);
+std::string screen_text(const pc::Machine& m);
 
 // The displayed page as one self-contained HTML page titled `title`: 25 rows
 // of 80 cells in the PC's colours (in mode 7 as a monochrome monitor shows
 // them), blinking cells blinking, and the cursor unless it is hidden.
-std::string screen_html(const Machine& m, std::string_view title);
+std::string screen_html(const pc::Machine& m, std::string_view title);
 
 // A JSON object: screen, attrs, cursor, page, mode, tones, snapshots, status.
-std::string dump_json(const Machine& m, const std::vector<Snapshot>& snapshots, int status);
+std::string dump_json(const pc::Machine& m, const std::vector<pc::Snapshot>& snapshots, int status);
 
-}  // namespace corvana::pc
+}  // namespace corvana::host

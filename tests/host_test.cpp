@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "emulated.h"
-#include "pc/host_main.h"
+#include "host/host_main.h"
+#include "host/machine_options.h"
+#include "host/run_report.h"
 #include "pc/key_notation.h"
-#include "pc/machine_options.h"
 #include "pc/pc.h"
-#include "pc/run_report.h"
 
 namespace corvana::testing {
 namespace {
@@ -439,7 +439,7 @@ TEST(KeyNotation, RefusesWhatCannotBeTypedNamingIt) {
 
 class MachineOptions : public ::testing::Test {
  protected:
-  std::optional<pc::HostOptions> parse(std::vector<std::string> args) {
+  std::optional<host::HostOptions> parse(std::vector<std::string> args) {
     // {1} and {2} stand for the two folders.
     for (std::string& a : args) {
       if (std::size_t at = a.find("{1}"); at != std::string::npos) a.replace(at, 3, dir.path());
@@ -447,7 +447,7 @@ class MachineOptions : public ::testing::Test {
     }
     Args argv(args);
     error.clear();
-    return pc::parse_machine_options(argv.argc(), argv.argv(), &error);
+    return host::parse_machine_options(argv.argc(), argv.argv(), &error);
   }
   DataHome home;
   TempDir dir, dir2;
@@ -473,7 +473,7 @@ TEST_F(MachineOptions, DefaultsAreOneDriveCOnTheDataFolderCreatedOnFirstUse) {
   EXPECT_EQ(o->machine.dos_minor, 22);
   EXPECT_EQ(o->machine.memory_kb, 640);
   EXPECT_FALSE(o->machine.heap_limit);
-  EXPECT_EQ(o->machine.video_pace_us, pc::default_video_pace_us);
+  EXPECT_EQ(o->machine.video_pace_us, host::default_video_pace_us);
   EXPECT_FALSE(o->headless);
   EXPECT_TRUE(o->keys.empty());
   EXPECT_EQ(o->screen_file, "");
@@ -482,7 +482,7 @@ TEST_F(MachineOptions, DefaultsAreOneDriveCOnTheDataFolderCreatedOnFirstUse) {
 }
 
 TEST_F(MachineOptions, EachOptionInBothSpellings) {
-  using Check = std::function<void(const pc::HostOptions&)>;
+  using Check = std::function<void(const host::HostOptions&)>;
   struct Case {
     std::vector<std::string> args;
     Check check;
@@ -490,7 +490,7 @@ TEST_F(MachineOptions, EachOptionInBothSpellings) {
   const Case cases[] = {
       // several drives, any case, free space in bytes; C stays current only if it exists
       {{"--drive", "d={1},free=12345", "--drive=E={2}"},
-       [&](const pc::HostOptions& o) {
+       [&](const host::HostOptions& o) {
          ASSERT_EQ(o.machine.drives.size(), 2u);
          EXPECT_EQ(o.machine.drives[0].letter, 'D');
          EXPECT_EQ(o.machine.drives[0].folder, dir.path());
@@ -502,15 +502,15 @@ TEST_F(MachineOptions, EachOptionInBothSpellings) {
        }},
       // the current directory in DOS form, upper case, either slash
       {{"--drive=C={1}", "--drive=D={2}", "--cwd", "d:/kesto\\Data\\"},
-       [](const pc::HostOptions& o) {
+       [](const host::HostOptions& o) {
          EXPECT_EQ(o.machine.current_drive, 'D');
          EXPECT_EQ(o.machine.current_dir, "\\KESTO\\DATA");
        }},
       // a drive's root
-      {{"--cwd=c:"}, [](const pc::HostOptions& o) { EXPECT_EQ(o.machine.current_dir, "\\"); }},
+      {{"--cwd=c:"}, [](const host::HostOptions& o) { EXPECT_EQ(o.machine.current_dir, "\\"); }},
       // the adapter by its name
       {{"--adapter", "cga"},
-       [](const pc::HostOptions& o) {
+       [](const host::HostOptions& o) {
          auto cga = pc::adapter_by_name("cga");
          ASSERT_TRUE(cga);
          EXPECT_EQ(o.machine.adapter.vga, cga->vga);
@@ -519,7 +519,7 @@ TEST_F(MachineOptions, EachOptionInBothSpellings) {
        }},
       // DOS version, memory, heap and pace
       {{"--dos=3.30", "--memory", "512", "--heap=4096", "--video-pace", "250"},
-       [](const pc::HostOptions& o) {
+       [](const host::HostOptions& o) {
          EXPECT_EQ(o.machine.dos_major, 3);
          EXPECT_EQ(o.machine.dos_minor, 30);
          EXPECT_EQ(o.machine.memory_kb, 512);
@@ -529,29 +529,30 @@ TEST_F(MachineOptions, EachOptionInBothSpellings) {
        }},
       // the edges of the numbers' ranges
       {{"--dos=0.255", "--memory=65535", "--heap=0"},
-       [](const pc::HostOptions& o) {
+       [](const host::HostOptions& o) {
          EXPECT_EQ(o.machine.dos_minor, 255);
          EXPECT_EQ(o.machine.memory_kb, 65535);
          EXPECT_EQ(o.machine.heap_limit, 0u);
        }},
       // keys from the line and from a file, in order; headless drops the pace
       {{"--keys", "ab", "--video-pace=9", "--keys-file", "{1}/keys.txt", "--keys=<Esc>"},
-       [](const pc::HostOptions& o) {
+       [](const host::HostOptions& o) {
          EXPECT_TRUE(o.headless);
          EXPECT_EQ(words(o.keys), (std::vector<uint16_t>{0x1E61, 0x3062, 0x1C0D, 0x2E63, 0x011B}));
          EXPECT_EQ(o.machine.video_pace_us, 0u);
        }},
       // an empty script still runs headless
-      {{"--keys="}, [](const pc::HostOptions& o) { EXPECT_TRUE(o.headless); }},
+      {{"--keys="}, [](const host::HostOptions& o) { EXPECT_TRUE(o.headless); }},
       // report files, `-` kept as standard output
       {{"--screen", "-", "--dump=out.json", "--screen-html", "page.html"},
-       [](const pc::HostOptions& o) {
+       [](const host::HostOptions& o) {
          EXPECT_EQ(o.screen_file, "-");
          EXPECT_EQ(o.dump_file, "out.json");
          EXPECT_EQ(o.screen_html_file, "page.html");
        }},
       // help and version
-      {{"--help", "--version"}, [](const pc::HostOptions& o) { EXPECT_TRUE(o.help && o.version); }},
+      {{"--help", "--version"},
+       [](const host::HostOptions& o) { EXPECT_TRUE(o.help && o.version); }},
   };
   std::ofstream(dir.path() / "keys.txt", std::ios::binary) << "<Enter>\r\nc";
   for (const Case& c : cases) {
@@ -619,7 +620,7 @@ TEST_F(RunReport, ScreenTextIsTwentyFiveLinesOfEightyCharacters) {
   bios_clear();
   bios_print(0, 0, "Corvana", 0x1F);
   bios_print(24, 78, "\xC9\xBB", 0x07);  // ╔╗ in the last cells
-  std::string text = pc::screen_text(*machine);
+  std::string text = host::screen_text(*machine);
   std::istringstream lines(text);
   std::string line;
   int count = 0;
@@ -638,7 +639,7 @@ TEST_F(RunReport, DumpHoldsScreenAttributesCursorTonesSnapshotsAndStatus) {
   bios_clear();
   bios_print(3, 10, "say \"hi\" \\ \x01", 0x4E);
   std::vector<pc::Snapshot> snaps{pc::take_snapshot(*machine)};
-  std::string before = pc::screen_text(*machine);
+  std::string before = host::screen_text(*machine);
   bios_print(0, 0, "X", 0x70);
   pc::Regs r;
   r.ah(0x02);
@@ -656,7 +657,7 @@ TEST_F(RunReport, DumpHoldsScreenAttributesCursorTonesSnapshotsAndStatus) {
   pc::delay_loop(pc::loops_per_10ms * 10);
   pc::outp(0x61, static_cast<uint8_t>(pc::inp(0x61) & ~3));
 
-  Json dump = JsonReader(pc::dump_json(*machine, snaps, 253)).document();
+  Json dump = JsonReader(host::dump_json(*machine, snaps, 253)).document();
   ASSERT_EQ(dump["screen"].items.size(), 25u);
   ASSERT_EQ(dump["attrs"].items.size(), 25u);
   std::string row3 = dump["screen"][3].s;
@@ -694,7 +695,7 @@ TEST_F(RunReport, ScreenHtmlIsOnePageOfTwentyFiveRowsHoldingEveryGlyph) {
   // All 256 characters, 64 a row, in rows 2 to 5.
   for (int c = 0; c < 256; ++c)
     bios_print(2 + c / 64, c % 64, std::string(1, static_cast<char>(c)), 0x07);
-  std::string html = pc::screen_html(*machine, "Tom & <Jerry>");
+  std::string html = host::screen_html(*machine, "Tom & <Jerry>");
   EXPECT_TRUE(html.starts_with("<!DOCTYPE html>\n"));
   EXPECT_NE(html.find("<meta charset=\"utf-8\">"), std::string::npos);
   EXPECT_NE(html.find("<title>Tom &amp; &lt;Jerry&gt;</title>"), std::string::npos);
@@ -743,7 +744,7 @@ TEST_F(RunReport, ScreenHtmlColoursEachRunOfOneAttributeInOneSpan) {
   cursor.bh(0);
   cursor.dx = 0x1800;  // out of the rows looked at
   pc::int10(cursor);
-  std::string html = pc::screen_html(*machine, "t");
+  std::string html = host::screen_html(*machine, "t");
   std::vector<std::string> rows = html_rows(html);
   ASSERT_EQ(rows.size(), 25u);
   EXPECT_EQ(html_spans(rows[0]).size(), 1u);  // a blank row is one run
@@ -773,7 +774,7 @@ TEST_F(RunReport, ScreenHtmlOnAMonochromeMonitorHasItsFiveLooks) {
   const uint8_t attrs[] = {0x07, 0x0F, 0x01, 0x09, 0x70, 0x00, 0x87, 0x1E};
   for (std::size_t i = 0; i < std::size(attrs); ++i)
     bios_print(static_cast<int>(i), 0, "Mono", attrs[i]);
-  std::string html = pc::screen_html(*machine, "t");
+  std::string html = host::screen_html(*machine, "t");
   auto look = [&](uint8_t a) {
     char cls[5];
     std::snprintf(cls, sizeof cls, ".a%02X", a);
@@ -827,7 +828,7 @@ TEST_F(RunReport, ScreenHtmlDrawsTheCursorOverItsCellUnlessHidden) {
     r.ch(c.start);
     r.cl(c.end);
     pc::int10(r);
-    std::string html = pc::screen_html(*machine, "t");
+    std::string html = host::screen_html(*machine, "t");
     EXPECT_TRUE(tags_balanced(html));
     std::vector<std::string> rows = html_rows(html);
     ASSERT_EQ(rows.size(), 25u);
@@ -863,14 +864,14 @@ void typing_program() {
   }
 }
 
-const pc::ProgramInfo typing_info{"corvana-install", "9.9", "Types keys.", typing_program};
+const host::ProgramInfo typing_info{"corvana-install", "9.9", "Types keys.", typing_program};
 
 class HostMain : public ::testing::Test {
  protected:
   int run(std::vector<std::string> args) {
     args.insert(args.begin(), {"--drive", "C=" + drive.path().string()});
     Args argv(args);
-    return pc::host_main(argv.argc(), argv.argv(), typing_info);
+    return host::host_main(argv.argc(), argv.argv(), typing_info);
   }
   DataHome home;
   TempDir drive, out;
@@ -942,7 +943,7 @@ TEST_F(HostMain, ScreenToStandardOutput) {
 TEST_F(HostMain, RefusedOptionsExitTwoWithOneMessageAndNothingWritten) {
   ::testing::internal::CaptureStderr();
   Args argv({"--keys", "<Bogus>", "--screen", screen.string()});
-  EXPECT_EQ(pc::host_main(argv.argc(), argv.argv(), typing_info), 2);
+  EXPECT_EQ(host::host_main(argv.argc(), argv.argv(), typing_info), 2);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("<Bogus>"), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(screen));

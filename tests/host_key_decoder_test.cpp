@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "pc/key_decoder.h"
+#include "host/key_decoder.h"
 
-namespace corvana::pc {
+namespace corvana::host {
 namespace {
 
 struct Case {
@@ -175,4 +175,4 @@ TEST(KeyDecoder, GarbageNeverLeavesItStuck) {
 }
 
 }  // namespace
-}  // namespace corvana::pc
+}  // namespace corvana::host

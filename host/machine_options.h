@@ -8,7 +8,7 @@
 #include "pc/headless_front_end.h"
 #include "pc/machine.h"
 
-namespace corvana::pc {
+namespace corvana::host {
 
 // The terminal's delay after each BIOS video write: a full-screen explode
 // then takes about a sixth of a second, so the pop effects are seen step
@@ -17,9 +17,9 @@ namespace corvana::pc {
 inline constexpr uint32_t default_video_pace_us = 400;
 
 struct HostOptions {
-  MachineDescription machine;
-  bool headless = false;       // --keys or --keys-file was given
-  std::vector<KeyEvent> keys;  // the script of a headless run
+  pc::MachineDescription machine;
+  bool headless = false;           // --keys or --keys-file was given
+  std::vector<pc::KeyEvent> keys;  // the script of a headless run
   // Reports; empty: not written; "-": standard output.
   std::string screen_file, screen_html_file, dump_file;
   bool help = false, version = false;
@@ -30,4 +30,4 @@ struct HostOptions {
 // Without --drive, drive C is the default folder, created on first use.
 std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::string* error);
 
-}  // namespace corvana::pc
+}  // namespace corvana::host

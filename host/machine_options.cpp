@@ -1,4 +1,4 @@
-#include "pc/machine_options.h"
+#include "host/machine_options.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,9 @@
 
 #include "pc/key_notation.h"
 
-namespace corvana::pc {
+namespace corvana::host {
+
+using namespace pc;
 namespace {
 
 namespace fs = std::filesystem;
@@ -246,4 +248,4 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
   return o;
 }
 
-}  // namespace corvana::pc
+}  // namespace corvana::host

@@ -2,7 +2,7 @@
 // the front end, the run and its exit status, the screen and dump files.
 #pragma once
 
-namespace corvana::pc {
+namespace corvana::host {
 
 struct ProgramInfo {
   const char* name;  // as the command is called
@@ -18,4 +18,4 @@ inline constexpr int status_keys_ran_out = 3;
 
 int host_main(int argc, char** argv, const ProgramInfo& info);
 
-}  // namespace corvana::pc
+}  // namespace corvana::host

@@ -6,28 +6,28 @@
 
 #include "pc/machine.h"
 
-namespace corvana::pc {
+namespace corvana::host {
 
-class TerminalFrontEnd : public FrontEnd {
+class TerminalFrontEnd : public pc::FrontEnd {
  public:
   TerminalFrontEnd();  // throws std::runtime_error when there is no usable terminal
   ~TerminalFrontEnd() override;
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
   // Draws the last screen, restores the terminal and leaves the screen in view.
-  void finish(Machine& m);
+  void finish(pc::Machine& m);
 
-  uint16_t wait_key(Machine& m) override;  // throws InputClosed when input ends
-  void poll_keys(Machine& m) override;     // throws InputClosed when input ends
+  uint16_t wait_key(pc::Machine& m) override;  // throws InputClosed when input ends
+  void poll_keys(pc::Machine& m) override;     // throws InputClosed when input ends
   uint64_t now_us() override;
   void pass_time(uint64_t us) override;
   void pass_video_time(uint64_t us) override;  // gathered into frames
   void speaker(double hz) override;
-  void video_changed(Machine& m) override;
+  void video_changed(pc::Machine& m) override;
 
  private:
   struct Terminal;  // the curses side
   std::unique_ptr<Terminal> t_;
 };
 
-}  // namespace corvana::pc
+}  // namespace corvana::host

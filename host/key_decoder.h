@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace corvana::pc {
+namespace corvana::host {
 
 class KeyDecoder {
  public:
@@ -47,4 +47,4 @@ class KeyDecoder {
   char32_t utf8_min_ = 0;
 };
 
-}  // namespace corvana::pc
+}  // namespace corvana::host

@@ -1,10 +1,12 @@
-#include "pc/run_report.h"
+#include "host/run_report.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
-namespace corvana::pc {
+namespace corvana::host {
+
+using namespace pc;
 namespace {
 
 // A cell's character as UTF-8; character 0 shows as a blank.
@@ -222,4 +224,4 @@ std::string dump_json(const Machine& m, const std::vector<Snapshot>& snapshots, 
   return out;
 }
 
-}  // namespace corvana::pc
+}  // namespace corvana::host
