@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/machine_options.h"
-#include "host/run_report.h"
-#include "host/terminal_front_end.h"
+#include "machine_options.h"
+#include "run_report.h"
+#include "terminal_front_end.h"
 #include "pc/headless_front_end.h"
 
 namespace corvana::host {

@@ -1,4 +1,4 @@
-#include "host/key_decoder.h"
+#include "key_decoder.h"
 
 #include "pc/key_notation.h"
 #include "pc/machine.h"

@@ -1,4 +1,4 @@
-#include "host/machine_options.h"
+#include "machine_options.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "host/run_report.h"
+#include "run_report.h"
 
 #include <algorithm>
 #include <array>

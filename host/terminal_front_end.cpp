@@ -1,4 +1,4 @@
-#include "host/terminal_front_end.h"
+#include "terminal_front_end.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "host/key_decoder.h"
+#include "key_decoder.h"
 
 // Last: its capability macros would clash with ordinary names.
 #include <term.h>

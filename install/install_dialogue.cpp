@@ -5,7 +5,7 @@
 #include "console/console.h"
 #include "field/field.h"
 #include "install/install.h"
-#include "install/launcher.h"
+#include "launcher.h"
 #include "pc/pc.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"

@@ -1,4 +1,4 @@
-#include "install/launcher.h"
+#include "launcher.h"
 
 #include "console/console.h"
 

@@ -7,7 +7,7 @@
 
 #include "dialog/dialog.h"
 #include "menu/menu.h"
-#include "menu/menu_texts.h"
+#include "menu_texts.h"
 #include "pc/pc.h"
 
 namespace corvana {

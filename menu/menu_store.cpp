@@ -6,7 +6,7 @@
 
 #include "dialog/dialog.h"
 #include "menu/menu.h"
-#include "menu/menu_texts.h"
+#include "menu_texts.h"
 #include "screen/screen_state.h"
 
 namespace corvana {

@@ -1,4 +1,4 @@
-#include "menu/menu_texts.h"
+#include "menu_texts.h"
 
 #include <cstdint>
 #include <cstring>

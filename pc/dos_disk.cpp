@@ -1,4 +1,4 @@
-#include "pc/dos_disk.h"
+#include "dos_disk.h"
 
 #include <sys/statvfs.h>
 

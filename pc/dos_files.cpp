@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/dos_path.h"
+#include "dos_path.h"
 #include "pc/pc.h"
 
 namespace corvana::pc {

@@ -1,4 +1,4 @@
-#include "pc/dos_path.h"
+#include "dos_path.h"
 
 #include <algorithm>
 #include <cerrno>

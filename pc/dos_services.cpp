@@ -1,5 +1,5 @@
 // INT 21h (the DOS services the program calls besides files) and INT 12h.
-#include "pc/dos_disk.h"
+#include "dos_disk.h"
 #include "pc/machine.h"
 
 namespace corvana::pc {

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "console/console.h"
-#include "window/pop_series.h"
+#include "pop_series.h"
 #include "window/window.h"
 
 namespace corvana {

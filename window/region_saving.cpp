@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "pc/pc.h"
 #include "screen/screen_state.h"
-#include "window/region_release.h"
+#include "region_release.h"
 #include "window/window.h"
 
 namespace corvana {

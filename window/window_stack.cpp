@@ -5,7 +5,7 @@
 // and whether the window explodes open and implodes shut.
 #include "console/console.h"
 #include "screen/screen_state.h"
-#include "window/region_release.h"
+#include "region_release.h"
 #include "window/window.h"
 
 namespace corvana {

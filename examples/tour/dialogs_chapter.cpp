@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "dialog/dialog.h"
-#include "examples/tour/tour.h"
+#include "tour.h"
 #include "screen/screen_state.h"
 
 namespace corvana::tour {

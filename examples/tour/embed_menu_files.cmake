@@ -18,7 +18,7 @@ foreach(path IN LISTS files)
   math(EXPR index "${index} + 1")
 endforeach()
 file(CONFIGURE OUTPUT "${OUTPUT}" CONTENT "// Made by embed_menu_files.cmake from examples/menus; do not edit.
-#include \"examples/tour/tour_menu_files.h\"
+#include \"tour_menu_files.h\"
 
 namespace corvana::tour {
 

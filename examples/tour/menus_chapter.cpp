@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "examples/tour/tour.h"
-#include "examples/tour/tour_menu_files.h"
+#include "tour.h"
+#include "tour_menu_files.h"
 #include "menu/menu.h"
 #include "pc/pc.h"
 #include "window/window.h"

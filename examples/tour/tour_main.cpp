@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "examples/tour/tour.h"
+#include "tour.h"
 #include "host/host_main.h"
 #include "screen/screen_setup.h"
 #include "window/window.h"

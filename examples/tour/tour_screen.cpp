@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "examples/tour/tour.h"
+#include "tour.h"
 
 namespace corvana::tour {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "examples/tour/tour.h"
+#include "tour.h"
 #include "pc/pc.h"
 #include "screen/screen_state.h"
 #include "window/window.h"
