@@ -13,7 +13,9 @@ namespace corvana::pc {
 namespace {
 
 constexpr uint64_t most = 65535;  // each of the three factors is a 16-bit word
-constexpr uint64_t cap = most * most * most;
+// FFFFh sectors per cluster in AX means "no such drive": the most a drive can
+// report keeps AX one below.
+constexpr uint64_t cap = (most - 1) * most * most;
 using Factors = std::array<uint64_t, 3>;
 
 // The primes up to 65535, for trial division.

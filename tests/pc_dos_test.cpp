@@ -457,15 +457,19 @@ struct FreeCase {
 };
 
 TEST(DiskFree, BytesAsDosReportsThem) {
-  constexpr uint64_t top = 65535ull * 65535 * 65535;
+  // FFFFh sectors a cluster is DOS's answer for no such drive: the most a
+  // drive can report keeps one word below it.
+  constexpr uint64_t top = 65534ull * 65535 * 65535;
   const FreeCase cases[] = {
-      {4000000, 4000000},        // the installer's need, exactly
-      {3999999, 3999999},        // an odd count just below the need
-      {2147450880, 2147450880},  // the largest count a real DOS drive gave
-      {4294967311, 0},           // a prime above 65535 squared: the next product below
-      {top, top},                // the largest the three words hold
-      {top + 1, top},            // above that: capped
-      {UINT64_MAX, top},         // far above: capped without overflow
+      {4000000, 4000000},               // the installer's need, exactly
+      {3999999, 3999999},               // an odd count just below the need
+      {2147450880, 2147450880},         // the largest count a real DOS drive gave
+      {4294967311, 0},                  // a prime above 65535 squared: the next product below
+      {top, top},                       // the largest the three words hold
+      {top + 1, top},                   // above that: capped
+      {65535ull * 65535 * 65535, top},  // three FFFFh words would read as no drive
+      {1000000000000000, top},          // a petabyte: capped, not refused
+      {UINT64_MAX, top},                // far above: capped without overflow
   };
   for (const FreeCase& t : cases) {
     SCOPED_TRACE(t.bytes);
@@ -473,6 +477,7 @@ TEST(DiskFree, BytesAsDosReportsThem) {
     EXPECT_GE(f.sectors_per_cluster, 1);
     EXPECT_GE(f.bytes_per_sector, 1);
     EXPECT_EQ(f.total_clusters, 65535);
+    EXPECT_NE(f.sectors_per_cluster, 0xFFFF) << "reads as no such drive";
     if (t.reported) {
       EXPECT_EQ(product(f), t.reported);
       continue;
