@@ -176,6 +176,8 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
   if (!resolved) return nullptr;
   const HostPath& host = resolved->host;
   if (host.is_directory || resolved->dos.names.empty()) return fail(EACCES, EISDIR);
+  // The emulated DOS has no devices: a device's name names no file.
+  if (is_device_name(resolved->dos.names.back())) return fail(EACCES, EACCES);
 
   auto s = std::make_unique<DosStream>();
   s->text = m.substr(1) != "b";
@@ -254,7 +256,8 @@ int dos_rename(const char* from, const char* to) {
     errno = EXDEV;
     return -1;
   }
-  if (target->dos.names.empty() || target->host.is_directory) {
+  if (target->dos.names.empty() || target->host.is_directory ||
+      is_device_name(target->dos.names.back())) {
     note_host_error(EISDIR);
     errno = EACCES;
     return -1;
@@ -299,7 +302,9 @@ void report_write_failure(const char* path) {
 int dos_mkdir(const char* path) {
   std::optional<ResolvedPath> resolved = resolve_dos_path(path);
   if (!resolved) return -1;
-  if (resolved->host.exists || resolved->dos.names.empty()) {
+  // DOS answers access denied for a name that exists, and for a device's.
+  if (resolved->host.exists || resolved->dos.names.empty() ||
+      is_device_name(resolved->dos.names.back())) {
     errno = EACCES;
     return -1;
   }

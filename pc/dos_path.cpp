@@ -107,6 +107,15 @@ std::string DosPath::text() const {
   return out.empty() ? "\\" : out;
 }
 
+bool is_device_name(std::string_view stored) {
+  const std::string_view base = stored.substr(0, stored.find('.'));
+  for (std::string_view device :
+       {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"}) {
+    if (base == device) return true;
+  }
+  return false;
+}
+
 std::optional<std::string> dos_name(std::string_view component) {
   if (component.find_first_not_of('.') == std::string_view::npos) return std::nullopt;
   std::size_t dot = component.find('.');

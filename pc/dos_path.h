@@ -49,6 +49,10 @@ struct HostPath {
 std::optional<HostPath> find_on_host(const std::filesystem::path& folder,
                                      const std::vector<std::string>& names);
 
+// A stored name that DOS keeps for a device (CON, PRN, AUX, NUL, COM1..COM4,
+// LPT1..LPT3, with any extension): no file or directory can be made under it.
+bool is_device_name(std::string_view stored);
+
 // A host file name for a stored DOS name (80h..FFh as UTF-8 of their glyphs).
 std::string host_name(std::string_view dos);
 

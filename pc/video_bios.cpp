@@ -42,9 +42,10 @@ void Machine::int10(Regs& r) {
   bool paced = false;
 
   switch (r.ah()) {
-    case 0x00:  // set mode
-      mode = r.al() == 7 ? 7 : 3;
-      for (std::size_t at = 0; at < vram.size(); at += 2) {
+    case 0x00:  // set mode; bit 7 of AL keeps video memory as it is
+      mode = (r.al() & 0x7F) == 7 ? 7 : 3;
+      mode_kept_memory = (r.al() & 0x80) != 0;
+      for (std::size_t at = 0; at < vram.size() && !mode_kept_memory; at += 2) {
         vram[at] = blank_cell & 0xFF;
         vram[at + 1] = blank_cell >> 8;
       }
@@ -106,7 +107,7 @@ void Machine::int10(Regs& r) {
       paced = true;
       break;
     case 0x0F:
-      r.al(mode);
+      r.al(static_cast<uint8_t>(mode | (mode_kept_memory ? 0x80 : 0)));
       r.ah(80);
       r.bh(active_page);
       return;

@@ -171,16 +171,21 @@ TEST_F(DosFiles, MkdirAnswersAsDos) {
   fs::create_directory(c() / "lower");
   put(c() / "FILE.TXT", "");
   const MkdirCase cases[] = {
-      {"\\NEWDIR", 0},              // a new directory, at the root
-      {"sub", 0},                   // relative to the current directory, stored upper case
-      {"c:\\kesto", EACCES},        // an existing directory, as DOS's access denied
-      {"\\LOWER", EACCES},          // an existing directory in another casing
-      {"\\FILE.TXT", EACCES},       // a file holds the name
-      {"C:\\", EACCES},             // the root always exists
-      {"\\NONE\\SUB", ENOENT},      // the parent does not exist
-      {"\\FILE.TXT\\SUB", ENOENT},  // the parent is a file
-      {"\\A*B", ENOENT},            // a name DOS refuses
-      {"Q:\\DIR", ENOENT},          // a drive that does not exist
+      {"\\NEWDIR", 0},               // a new directory, at the root
+      {"sub", 0},                    // relative to the current directory, stored upper case
+      {"c:\\kesto", EACCES},         // an existing directory, as DOS's access denied
+      {"\\LOWER", EACCES},           // an existing directory in another casing
+      {"\\FILE.TXT", EACCES},        // a file holds the name
+      {"C:\\", EACCES},              // the root always exists
+      {"\\NONE\\SUB", ENOENT},       // the parent does not exist
+      {"\\FILE.TXT\\SUB", ENOENT},   // the parent is a file
+      {"\\A*B", ENOENT},             // a name DOS refuses
+      {"Q:\\DIR", ENOENT},           // a drive that does not exist
+      {"\\CON", EACCES},             // a device's name, as DOS refuses it
+      {"\\kesto\\nul.txt", EACCES},  // with an extension, in any folder
+      {"\\LPT3", EACCES},            // each printer port
+      {"\\COM4.X", EACCES},          // each serial port
+      {"\\COM5", 0},                 // not a device: DOS has four serial ports
   };
   for (const MkdirCase& t : cases) {
     SCOPED_TRACE(t.path);
@@ -193,7 +198,12 @@ TEST_F(DosFiles, MkdirAnswersAsDos) {
   }
   EXPECT_TRUE(fs::is_directory(c() / "NEWDIR"));
   EXPECT_TRUE(fs::is_directory(c() / "KESTO/SUB"));
-  EXPECT_EQ(entries(c()), (std::vector<std::string>{"FILE.TXT", "KESTO", "NEWDIR", "lower"}));
+  EXPECT_EQ(entries(c()),
+            (std::vector<std::string>{"COM5", "FILE.TXT", "KESTO", "NEWDIR", "lower"}));
+  for (const char* device : {"\\AUX", "PRN.TXT", "\\KESTO\\CON.BAT"}) {
+    EXPECT_EQ(pc::dos_fopen(device, "w"), nullptr) << device << ": no file under a device's name";
+  }
+  EXPECT_EQ(entries(c() / "KESTO"), (std::vector<std::string>{"SUB"}));
 }
 
 TEST_F(DosFiles, ChdirChangesOnlyItsOwnDrive) {

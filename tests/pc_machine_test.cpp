@@ -318,6 +318,49 @@ TEST_F(Emulated, KeyWaitingIsNotTakenAndTypeAheadComesInOrder) {
   EXPECT_THROW(pc::int16(r), pc::KeysExhausted);
 }
 
+TEST_F(Emulated, GreyKeysComeInTheFormOfTheFunctionAsked) {
+  struct Case {
+    uint16_t stored, ax;  // the word in the buffer, and AX to read it with
+    uint16_t given;       // AX afterwards
+  } cases[] = {
+      {0x48E0, 0x0000, 0x4800},  // grey Up read by the older function: its 00h form
+      {0x48E0, 0x0100, 0x4800},  // ... and so looked at
+      {0x48E0, 0x1000, 0x48E0},  // the enhanced read gives it as stored
+      {0x48E0, 0x1100, 0x48E0},  // ... and so does the enhanced look
+      {0x00E0, 0x0000, 0x00E0},  // character E0h typed on the keypad: no scan code, kept
+      {0x1E61, 0x0000, 0x1E61},  // an ordinary key is never changed
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored * 0x10000 + c.ax);
+    boot();
+    machine->push_key(c.stored);
+    Regs r = regs(c.ax);
+    pc::int16(r);
+    EXPECT_EQ(r.ax, c.given);
+  }
+}
+
+TEST_F(Emulated, ModeSetWithBitSevenKeepsVideoMemory) {
+  struct Case {
+    uint16_t ax;    // the mode set
+    uint8_t al_0f;  // AL of AH=0Fh afterwards
+    bool kept;      // the page's text still there
+  } cases[] = {
+      {0x0003, 0x03, false},  // an ordinary set clears the screen
+      {0x0083, 0x83, true},   // bit 7 keeps memory and reads back with the mode
+      {0x0087, 0x87, true},   // the same in the monochrome mode
+      {0x0007, 0x07, false},  // and the bit does not stay from one set to the next
+  };
+  boot();  // one machine: each set follows the one before
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ax);
+    machine->vram[0] = 'A';
+    int10(c.ax);
+    EXPECT_EQ(int10(0x0F00).al(), c.al_0f);
+    EXPECT_EQ(machine->vram[0] == 'A', c.kept);
+  }
+}
+
 TEST_F(Emulated, KeyBufferHoldsFifteen) {
   boot();
   for (int i = 0; i < 15; ++i) EXPECT_TRUE(machine->push_key(static_cast<uint16_t>(0x1E61 + i)));

@@ -102,8 +102,9 @@ class Machine {
   std::array<uint8_t, video_memory_bytes> vram{};
   std::array<Cursor, page_count> cursor{};
   uint8_t cursor_start = 6, cursor_end = 7;  // shape; start bit 20h hides it
-  uint8_t mode = 3;
-  uint8_t active_page = 0;  // the page on view
+  uint8_t mode = 3;                          // 3 or 7
+  bool mode_kept_memory = false;             // the last mode set had bit 7 of AL: memory kept
+  uint8_t active_page = 0;                   // the page on view
 
   // Displayed-page cell (row 0..24, col 0..79); out of range gives 0.
   uint8_t char_at(int row, int col) const;
