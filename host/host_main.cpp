@@ -1,17 +1,19 @@
 #include "host/host_main.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "machine_options.h"
+#include "pc/headless_front_end.h"
 #include "run_report.h"
 #include "terminal_front_end.h"
-#include "pc/headless_front_end.h"
 
 namespace corvana::host {
 
@@ -63,17 +65,30 @@ void print_usage(const ProgramInfo& info) {
       "  1    the terminal's input ended\n"
       "  2    the command line was refused, or there is no terminal\n"
       "  3    the keys ran out before the program ended\n"
+      "  4    a report (--screen, --screen-html, --dump) could not be written\n"
       "  130  interrupted\n",
       info.name, info.summary);
 }
 
-// FILE or "-" for standard output; the fault goes to stderr.
-void write_out(const ProgramInfo& info, const std::string& file, const std::string& text) {
-  bool to_stdout = file == "-";
-  std::FILE* f = to_stdout ? stdout : std::fopen(file.c_str(), "wb");
+// FILE or "-" for standard output; false, with the fault on stderr, when it
+// could not be written. A file is written under a temporary name beside it
+// and renamed when whole, so a report is never left half-written.
+bool write_out(const ProgramInfo& info, const std::string& file, const std::string& text) {
+  const bool to_stdout = file == "-";
+  // A device or a pipe (/dev/stdout, a fifo) is written as it is.
+  struct stat st {};
+  const bool in_place = !to_stdout && stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+  const std::string temp = in_place ? file : file + ".tmp" + std::to_string(getpid());
+  std::FILE* f = to_stdout ? stdout : std::fopen(temp.c_str(), "wb");
   bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
   if (f && (to_stdout ? std::fflush(f) : std::fclose(f)) != 0) ok = false;
-  if (!ok) std::fprintf(stderr, "%s: cannot write %s\n", info.name, file.c_str());
+  if (!to_stdout && !in_place && ok && std::rename(temp.c_str(), file.c_str()) != 0) ok = false;
+  const int error = errno;
+  if (!to_stdout && !in_place && !ok) std::remove(temp.c_str());
+  if (!ok)
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", info.name, file.c_str(),
+                 std::strerror(error));
+  return ok;
 }
 
 // A headless run stopped by a signal removes the files it was making, then
@@ -151,15 +166,20 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
   for (const std::string& line : machine.error_lines)
     std::fprintf(stderr, "%s: %s\n", info.name, line.c_str());
 
-  if (!options->screen_file.empty()) write_out(info, options->screen_file, screen_text(machine));
+  bool reported = true;
+  if (!options->screen_file.empty())
+    reported = write_out(info, options->screen_file, screen_text(machine)) && reported;
   if (!options->screen_html_file.empty())
-    write_out(info, options->screen_html_file, screen_html(machine, info.name));
+    reported =
+        write_out(info, options->screen_html_file, screen_html(machine, info.name)) && reported;
   if (!options->dump_file.empty()) {
     static const std::vector<Snapshot> none;
-    write_out(info, options->dump_file,
-              dump_json(machine, headless ? headless->snapshots : none, status));
+    reported = write_out(info, options->dump_file,
+                         dump_json(machine, headless ? headless->snapshots : none, status)) &&
+               reported;
   }
-  return status;
+  // A script must not read success when a report it asked for is missing.
+  return reported ? status : status_report_not_written;
 }
 
 }  // namespace corvana::host

@@ -1,5 +1,7 @@
 #include "machine_options.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -70,7 +72,10 @@ std::optional<Drive> parse_drive(std::string_view arg, std::string* error) {
 std::optional<std::pair<char, std::string>> parse_cwd(std::string_view arg, std::string* error) {
   std::optional<char> letter =
       arg.size() >= 2 && arg[1] == ':' ? drive_letter(arg[0]) : std::nullopt;
-  if (!letter) return refuse(error, "--cwd " + in_quotes(arg) + ": expected L:\\PATH");
+  // From the root: a path relative to a drive's current directory means
+  // nothing before the machine starts.
+  if (!letter || (arg.size() > 2 && arg[2] != '\\' && arg[2] != '/'))
+    return refuse(error, "--cwd " + in_quotes(arg) + ": expected L:\\PATH, from the drive's root");
   std::string dir;
   std::string_view rest = arg.substr(2);
   while (!rest.empty()) {
@@ -85,9 +90,13 @@ std::optional<std::pair<char, std::string>> parse_cwd(std::string_view arg, std:
   return std::pair{*letter, dir.empty() ? std::string("\\") : dir};
 }
 
-// The file's bytes ("-": standard input); null with errno set when unreadable.
-// Plain stdio: the stream library would otherwise set itself up in every run
-// for this one read.
+// A key script longer than this is no script a person wrote: refused rather
+// than read until memory runs out (a device, a runaway pipe).
+constexpr std::size_t most_key_bytes = 16u << 20;
+
+// The file's bytes ("-": standard input); null with errno set when unreadable
+// (EFBIG when longer than most_key_bytes). Plain stdio: the stream library
+// would otherwise set itself up in every run for this one read.
 std::optional<std::string> read_bytes(const std::string& file) {
   const bool from_stdin = file == "-";
   std::error_code ec;
@@ -100,11 +109,34 @@ std::optional<std::string> read_bytes(const std::string& file) {
   if (!f) return std::nullopt;
   std::string bytes;
   char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+  for (std::size_t n;
+       bytes.size() <= most_key_bytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+    bytes.append(buf, n);
   const bool failed = std::ferror(f) != 0;
   if (!from_stdin) std::fclose(f);
   if (failed) return std::nullopt;
+  if (bytes.size() > most_key_bytes) {
+    errno = EFBIG;
+    return std::nullopt;
+  }
   return bytes;
+}
+
+// Why a report could not be written to `file` at the end of the run, or
+// nothing when it can: an existing file that may be written, or a new one in
+// a folder that may be written to.
+std::optional<std::string> cannot_create(const std::string& file) {
+  if (file == "-") return std::nullopt;
+  std::error_code ec;
+  const fs::path path(file);
+  if (fs::is_directory(path, ec)) return std::string(std::strerror(EISDIR));
+  const bool exists = fs::exists(path, ec);
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  if (!exists && !fs::is_directory(folder, ec)) return std::string(std::strerror(ENOENT));
+  if (access(exists ? path.c_str() : folder.c_str(), W_OK) != 0)
+    return std::string(std::strerror(errno));
+  return std::nullopt;
 }
 
 bool has_drive(const std::vector<Drive>& drives, char letter) {
@@ -195,6 +227,7 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
       std::optional<std::string> text = std::string(value);
       if (name == "--keys-file") {
         text = read_bytes(std::string(value));
+        if (!text && errno == EFBIG) return bad("longer than 16 MiB");
         if (!text) return bad(std::string("cannot read: ") + std::strerror(errno ? errno : EIO));
       }
       std::string why;
@@ -208,6 +241,8 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
       o.headless = true;
     } else {
       if (value.empty()) return bad("needs a file name");
+      if (std::optional<std::string> why = cannot_create(std::string(value)))
+        return bad("cannot be written: " + *why);
       std::string& file = name == "--screen" ? o.screen_file
                           : name == "--dump" ? o.dump_file
                                              : o.screen_html_file;
@@ -243,6 +278,13 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
     if (ec || !fs::is_directory(*default_folder, ec)) {
       return refuse(error,
                     "cannot create " + in_quotes(default_folder->string()) + ": " + ec.message());
+    }
+  }
+  if (cwd && !o.help && !o.version) {
+    for (const Drive& d : o.machine.drives) {
+      if (d.letter == cwd->first && !dos_directory_exists(d, cwd->second))
+        return refuse(error, "--cwd " + std::string(1, cwd->first) + ":" + cwd->second +
+                                 ": no such directory on drive " + std::string(1, cwd->first));
     }
   }
   return o;

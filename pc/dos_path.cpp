@@ -186,6 +186,13 @@ std::optional<HostPath> find_on_host(const fs::path& folder,
   return out;
 }
 
+bool dos_directory_exists(const Drive& d, const std::string& dir) {
+  std::optional<DosPath> dos = parse_dos_path(dir, d.letter, {});
+  if (!dos || dos->drive != upper(d.letter)) return false;
+  std::optional<HostPath> host = find_on_host(d.folder, dos->names);
+  return host && host->is_directory;
+}
+
 std::optional<ResolvedPath> resolve_dos_path(const char* path) {
   std::optional<ResolvedPath> out;
   if (path && has_machine()) {

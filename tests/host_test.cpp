@@ -555,6 +555,7 @@ TEST_F(MachineOptions, EachOptionInBothSpellings) {
        [](const host::HostOptions& o) { EXPECT_TRUE(o.help && o.version); }},
   };
   std::ofstream(dir.path() / "keys.txt", std::ios::binary) << "<Enter>\r\nc";
+  fs::create_directories(dir2.path() / "kesto" / "data");  // found as DOS finds it, in any case
   for (const Case& c : cases) {
     auto o = parse(c.args);
     ASSERT_TRUE(o) << c.args[0] << ": " << error;
@@ -595,12 +596,18 @@ TEST_F(MachineOptions, RefusalsNameTheFaultAndWriteNothing) {
       {{"--drive=D={1}", "--cwd=C:\\"}, "drive C"},       // ... once --drive named the drives
       {{"--cwd", "C:\\.."}, ".."},                        // above the root
       {{"--cwd", "\\KESTO"}, "--cwd"},                    // no drive letter
-      {{"--dos", "6"}, "--dos"},                          // no minor version
-      {{"--dos", "256.0"}, "256.0"},                      // a major past a byte
-      {{"--dos", "6.-1"}, "6.-1"},                        // a sign
-      {{"--memory", "65536"}, "65536"},                   // memory past 16 bits
-      {{"--heap", "-1"}, "-1"},                           // a negative heap
-      {{"--video-pace", "4294967296"}, "4294967296"},     // pace past 32 bits
+      {{"--drive=C={1}", "--cwd=C:\\NOPE"}, "no such directory"},      // a run in a missing folder
+      {{"--drive=C={1}", "--cwd=C:\\KEYS.TXT"}, "no such directory"},  // a file, not a folder
+      {{"--drive=C={1}", "--cwd=C:KESTO"}, "from the drive's root"},   // relative to nothing yet
+      {{"--screen", "{1}/none/s.txt"}, "--screen"},    // a report into a missing folder
+      {{"--dump", "{1}"}, "Is a directory"},           // a report onto a folder
+      {{"--keys-file", "/dev/zero"}, "16 MiB"},        // a script without end
+      {{"--dos", "6"}, "--dos"},                       // no minor version
+      {{"--dos", "256.0"}, "256.0"},                   // a major past a byte
+      {{"--dos", "6.-1"}, "6.-1"},                     // a sign
+      {{"--memory", "65536"}, "65536"},                // memory past 16 bits
+      {{"--heap", "-1"}, "-1"},                        // a negative heap
+      {{"--video-pace", "4294967296"}, "4294967296"},  // pace past 32 bits
   };
   std::ofstream(dir.path() / "keys.txt") << "a";
   for (const Case& c : cases) {
@@ -938,6 +945,17 @@ TEST_F(HostMain, ScreenToStandardOutput) {
   std::string text = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(text.substr(0, 8), "Type: x ");
   EXPECT_EQ(text.size(), 25u * 81u);
+}
+
+TEST_F(HostMain, AReportThatCannotBeWrittenEndsTheRunWithFour) {
+  // The disk fills as the report is written: the run must not read as success.
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"--keys", "x<Enter>", "--screen", "/dev/full", "--dump", dump.string()}), 4);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("cannot write /dev/full: No space left on device"), std::string::npos) << err;
+  EXPECT_EQ(JsonReader(read_file(dump)).document()["status"].n, 253) << "the other report is whole";
+  for (const auto& e : fs::directory_iterator(out.path()))
+    EXPECT_EQ(e.path().filename(), "dump.json") << "no temporary report left";
 }
 
 TEST_F(HostMain, RefusedOptionsExitTwoWithOneMessageAndNothingWritten) {

@@ -15,6 +15,7 @@ struct ProgramInfo {
 inline constexpr int status_input_ended = 1;
 inline constexpr int status_refused = 2;
 inline constexpr int status_keys_ran_out = 3;
+inline constexpr int status_report_not_written = 4;  // --screen, --screen-html or --dump
 
 int host_main(int argc, char** argv, const ProgramInfo& info);
 

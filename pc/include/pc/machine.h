@@ -157,6 +157,10 @@ class Machine {
   int pending_scan_ = -1;  // DOS 08h: scan code of an extended key, next call
 };
 
+// Whether `dir` (from the root, as "\\KESTO") names a directory on drive `d`,
+// looked up as the emulated DOS looks it up.
+bool dos_directory_exists(const Drive& d, const std::string& dir);
+
 // Closes every stream dos_fopen opened that is still open (the C library's
 // exit). discard_dos_streams does the same for a program stopped before its
 // exit, and removes the files those streams created: a file cut off while
