@@ -106,11 +106,9 @@ int16_t button_dialog(int16_t top, int16_t nbuttons, int16_t nlines,
   // refused before anything is drawn, a layout too wide included.
   if (!save_buffer) return -1;
   const int16_t caller_help = help_index;
-  const int16_t caller_kind = get_cursor_kind();
-  hide_cursor();
-  auto refuse = [&] {
+  cursor_guard cursor;
+  auto refuse = [] {
     vid_write_text(too_wide);
-    set_cursor_kind(caller_kind);
     return int16_t{-1};
   };
   // The table of box columns has room for five buttons.
@@ -137,7 +135,6 @@ int16_t button_dialog(int16_t top, int16_t nbuttons, int16_t nlines,
                    attr, wk.shadow, wk.frame_style)) {
     // The stack is full and has said so: nothing of ours to draw or close.
     help_index = caller_help;
-    set_cursor_kind(caller_kind);
     return -1;
   }
   if (titled) show_centred_title(title, top, s16(l.edge - l.left));
@@ -162,7 +159,6 @@ int16_t button_dialog(int16_t top, int16_t nbuttons, int16_t nlines,
   auto finish = [&](int16_t result) {
     close_window(dialog_pop_effect());
     help_index = caller_help;
-    set_cursor_kind(caller_kind);
     return result;
   };
 

@@ -23,14 +23,12 @@ void message_box(int16_t row, int16_t col, const char* text, uint8_t attr) {
   shown[n] = '\0';
   const auto len = static_cast<int16_t>(n);
 
-  const int16_t caller_kind = get_cursor_kind();
-  hide_cursor();
+  cursor_guard cursor;
   // With the stack full the window layer has reported it; the box neither
   // shows nor waits, so that it never closes a window it did not open.
   if (!open_window(static_cast<int16_t>(row - 1), static_cast<int16_t>(col - 3),
                    static_cast<int16_t>(row + 1), static_cast<int16_t>(col + len + 2), box_effect,
                    attr, 0, 1)) {
-    set_cursor_kind(caller_kind);
     return;
   }
   print_at(row, col, shown);
@@ -44,7 +42,6 @@ void message_box(int16_t row, int16_t col, const char* text, uint8_t attr) {
                    swap_attr(attr));
   wait_seconds(acknowledge_pause);
   close_window(box_effect);
-  set_cursor_kind(caller_kind);
 }
 
 }  // namespace corvana

@@ -11,8 +11,7 @@ int16_t edit_field(int16_t row, int16_t col, int16_t width, int16_t type, uint8_
   // Without the screen a refusal could open no message: the field is not
   // even drawn.
   if (save_buffer == nullptr) return 0;
-  const int16_t kind = get_cursor_kind();
-  hide_cursor();
+  cursor_guard cursor;
   // The field always lies whole on one row of the screen.
   width = std::clamp<int16_t>(width, 1, max_field_width);
   if (row < 0 || row > 24) row = 0;
@@ -20,10 +19,7 @@ int16_t edit_field(int16_t row, int16_t col, int16_t width, int16_t type, uint8_
 
   char text[field_text_bytes] = {};
   int16_t century = 0;
-  if (value == nullptr || !format_field_value(text, value, type, width, &century)) {
-    set_cursor_kind(kind);
-    return 0;
-  }
+  if (value == nullptr || !format_field_value(text, value, type, width, &century)) return 0;
   // The caller's value changes only once a value has been accepted.
   field_value working = *value;
   int16_t leave = 0;
@@ -44,7 +40,6 @@ int16_t edit_field(int16_t row, int16_t col, int16_t width, int16_t type, uint8_
   // edited text that the value's own text does not cover.
   vid_write_run(row, col, width, ' ', attr);
   print_field_text(row, col, width, text);
-  set_cursor_kind(kind);
   return key;
 }
 

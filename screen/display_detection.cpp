@@ -32,11 +32,9 @@ void fill_slots(char (&slots)[M][N], std::initializer_list<const char*> texts) {
 }  // namespace
 
 int16_t ask_display_question() {
-  int16_t row = 0, col = 0;
-  vid_get_cursor(&row, &col);
-  const int16_t kind = get_cursor_kind();
+  cursor_guard cursor(cursor_guard::position_then_kind);
   vid_set_mode(3);
-  hide_cursor();
+  hide_cursor();  // the mode set shows the cursor again
 
   constexpr uint8_t dialog_attr = 0x70;
   char labels[3][dialog_label_bytes];
@@ -60,10 +58,7 @@ int16_t ask_display_question() {
                      "For LCD monitors select ILLEGIBLE."});
   // Esc is refused: one of the three must be chosen.
   const int16_t answer = button_dialog(8, 3, 7, labels, lines, 1, dialog_attr, 0, 0, "");
-
   vid_scroll_rect(6, 0, 6, 79, 0x07, 0, 0);
-  vid_set_cursor(row, col);
-  set_cursor_kind(kind);
   if (answer == 3) return 1;  // different colours: a colour display
   if (answer == 1) return 2;  // illegible: treated as monochrome
   return 3;                   // shades of one colour

@@ -20,15 +20,6 @@ int aspect_step(int a, int b) {
   return step < 1 ? 1 : step;
 }
 
-// The cursor as an animation found it, put back when it is done.
-struct saved_cursor {
-  int16_t kind = 0, row = 0, col = 0;
-  void restore() const {
-    vid_set_cursor(row, col);
-    set_cursor_kind(kind);
-  }
-};
-
 }  // namespace
 
 pop_series make_pop_series(int16_t top, int16_t left, int16_t bottom, int16_t right) {
@@ -45,15 +36,11 @@ pop_series make_pop_series(int16_t top, int16_t left, int16_t bottom, int16_t ri
 
 int16_t explode_window(int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t attr,
                        int16_t style) {
-  saved_cursor cursor;
-  cursor.kind = get_cursor_kind();
-  vid_get_cursor(&cursor.row, &cursor.col);
-  hide_cursor();
+  cursor_guard cursor(cursor_guard::position_then_kind);
   if (bottom - top + 1 < 3 || right - left + 1 < 3) {
     // Too thin to grow: the window just appears.
     vid_scroll_rect(top, left, bottom, right, attr, 0, 0);
     draw_frame(top, left, bottom, right, attr, style);
-    cursor.restore();
     return 1;
   }
   pop_series series = make_pop_series(top, left, bottom, right);
@@ -67,16 +54,12 @@ int16_t explode_window(int16_t top, int16_t left, int16_t bottom, int16_t right,
   vid_scroll_rect(static_cast<int16_t>(top + 1), static_cast<int16_t>(left + 1),
                   static_cast<int16_t>(bottom - 1), static_cast<int16_t>(right - 1), attr, 0, 0);
   draw_frame(top, left, bottom, right, attr, style);
-  cursor.restore();
   return 1;
 }
 
 int16_t implode_window(int16_t top, int16_t left, int16_t bottom, int16_t right, uint8_t attr,
                        int16_t style) {
-  saved_cursor cursor;
-  cursor.kind = get_cursor_kind();
-  hide_cursor();
-  vid_get_cursor(&cursor.row, &cursor.col);
+  cursor_guard cursor(cursor_guard::position_then_kind);
   pop_series series = make_pop_series(top, left, bottom, right);
   vid_scroll_rect(top, left, bottom, right, attr, 0, 0);
   draw_frame(top, left, bottom, right, attr, blank_style);
@@ -87,7 +70,6 @@ int16_t implode_window(int16_t top, int16_t left, int16_t bottom, int16_t right,
       draw_corners(r.top, r.left, r.bottom, r.right, attr, pass_style);
     }
   }
-  cursor.restore();
   return 1;
 }
 

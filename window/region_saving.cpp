@@ -11,8 +11,8 @@
 
 #include "console/console.h"
 #include "pc/pc.h"
-#include "screen/screen_state.h"
 #include "region_release.h"
+#include "screen/screen_state.h"
 #include "window/window.h"
 
 namespace corvana {
@@ -104,24 +104,20 @@ void take_copy_back(uint16_t size) {
 int16_t save_region(int16_t top, int16_t left, int16_t bottom, int16_t right, int16_t order,
                     int16_t keep) {
   const uint16_t size = region_bytes(top, left, bottom, right);
-  const int16_t kind = get_cursor_kind();
-  hide_cursor();
+  cursor_guard cursor;
   if (order != 0) {
     save_rect_rows(top, left, bottom, right);
   } else {
     save_rect_columns(top, left, bottom, right);
   }
   if (keep != 0 && save_buffer) keep_copy(size);
-  set_cursor_kind(kind);
   return 1;
 }
 
 int16_t restore_region(int16_t top, int16_t left, int16_t bottom, int16_t right) {
   const uint16_t size = region_bytes(top, left, bottom, right);
-  const int16_t kind = get_cursor_kind();
-  hide_cursor();
+  cursor_guard cursor;
   if (save_buffer) take_copy_back(size);
-  set_cursor_kind(kind);
   return 1;
 }
 

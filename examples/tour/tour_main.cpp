@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "tour.h"
 #include "host/host_main.h"
 #include "screen/screen_setup.h"
+#include "tour.h"
 #include "window/window.h"
 
 namespace corvana::tour {
@@ -150,19 +150,17 @@ void run_tour() {
     read_key();
     return;
   }
-  int16_t cursor_kind = get_cursor_kind();
-  hide_cursor();
-
-  // A chapter seen to its end moves the bar on to the next one, so that a
-  // key at each step goes through the whole tour; one left with Esc keeps it.
-  for (int item = 0; (item = chapter_menu(item)) != end_item;) {
-    if (chapters[item].show()) ++item;
+  {
+    cursor_guard cursor;
+    // A chapter seen to its end moves the bar on to the next one, so that a
+    // key at each step goes through the whole tour; one left with Esc keeps it.
+    for (int item = 0; (item = chapter_menu(item)) != end_item;) {
+      if (chapters[item].show()) ++item;
+    }
+    // Leave the screen as a DOS prompt would want it.
+    vid_scroll_rect(0, 0, 24, 79, 0x07, 0, 0);
+    vid_set_cursor(0, 0);
   }
-
-  // Leave the screen as a DOS prompt would want it.
-  vid_scroll_rect(0, 0, 24, 79, 0x07, 0, 0);
-  vid_set_cursor(0, 0);
-  set_cursor_kind(cursor_kind);
   close_screen();
 }
 

@@ -101,4 +101,33 @@ uint8_t swap_attr(uint8_t attr);
 int16_t set_cursor_kind(int16_t kind);
 void console_print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The cursor rule of every dialog, window operation and field: the cursor
+// kind is remembered at entry and the cursor hidden while the operation
+// draws; the kind is set back when the guard leaves scope, on every way out.
+// An operation that puts the position back as well says whether before or
+// after the kind.
+class cursor_guard {
+ public:
+  enum restore_order : uint8_t { kind_only, kind_then_position, position_then_kind };
+
+  explicit cursor_guard(restore_order order = kind_only) : order_(order) {
+    if (order_ == kind_then_position) vid_get_cursor(&row, &col);
+    kind = get_cursor_kind();
+    hide_cursor();
+    if (order_ == position_then_kind) vid_get_cursor(&row, &col);
+  }
+  ~cursor_guard() {
+    if (order_ == position_then_kind) vid_set_cursor(row, col);
+    set_cursor_kind(kind);
+    if (order_ == kind_then_position) vid_set_cursor(row, col);
+  }
+  cursor_guard(const cursor_guard&) = delete;
+  cursor_guard& operator=(const cursor_guard&) = delete;
+
+  int16_t row = 0, col = 0, kind = 0;  // the cursor at entry
+
+ private:
+  restore_order order_;
+};
+
 }  // namespace corvana
