@@ -9,8 +9,6 @@
 
 namespace corvana {
 
-char settings_dir[30] = "C:\\";
-
 namespace {
 
 // The dialogs take their labels and lines in fixed slots, filled from the

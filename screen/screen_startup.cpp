@@ -1,9 +1,14 @@
+#include <cstring>
+
 #include "console/console.h"
 #include "menu/menu.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"
+#include "window/window.h"
 
 namespace corvana {
+
+char settings_dir[30] = "C:\\";
 
 int16_t open_screen() {
   uint8_t* buffer = static_cast<uint8_t*>(alloc_block(save_buffer_bytes));
@@ -23,6 +28,15 @@ int16_t close_screen() {
   // rather than work in freed memory.
   save_buffer = nullptr;
   return 1;
+}
+
+void reset_library_state() {
+  reset_console_state();
+  reset_screen_state();
+  std::strcpy(settings_dir, "C:\\");  // as defined above
+  clear_menus();
+  menu_empty_text[0] = '\0';  // the shared text a caller may have written into
+  reset_window_state();
 }
 
 }  // namespace corvana

@@ -8,4 +8,9 @@ namespace corvana {
 // above 7) would otherwise keep its block for the rest of the run.
 void release_region();
 
+// Forgets every heap copy, for reset_window_state. Nothing is given back: a
+// copy belongs to the heap of the machine it was made on, which may be gone
+// or may not be the current one.
+void forget_region_copies();
+
 }  // namespace corvana

@@ -125,4 +125,8 @@ void release_region() {
   if (heap_copy* kept = live_copy()) give_back(*kept);
 }
 
+void forget_region_copies() {
+  for (heap_copy& kept : heap_copies) kept = {};
+}
+
 }  // namespace corvana

@@ -15,6 +15,16 @@ int16_t open_screen();
 // Releases the save buffer: always 1.
 int16_t close_screen();
 
+// Puts the static state of every layer back to its start values, for a fresh
+// run on a new machine: the console's pages and function keys, the screen
+// state, settings_dir, the menu table, the window stack and its heap copies.
+// Frees nothing. The save buffer, menus and window copies of the last run are
+// forgotten, not given back: they belong to the heap of the machine they came
+// from, which may be gone, and giving them to the current one would spoil its
+// count. A run that wants its heap back closes its windows, releases its
+// menus and closes the screen before it ends.
+void reset_library_state();
+
 // The display-type code, from the settings file, the BIOS queries or the
 // user; rewrites the settings file, or ends the program with exit code 0
 // when it cannot be written.

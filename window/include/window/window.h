@@ -21,7 +21,9 @@ struct window_entry {
 extern window_entry window_stack[window_stack_size];
 extern int16_t free_windows;  // 20 when empty; the top window is window_stack[free_windows]
 
-// Back to the start values (an empty stack). Frees nothing.
+// Back to the start values: an empty stack, and no heap copy remembered.
+// Frees nothing (the copies of windows left open belong to the heap of the
+// machine they were made on).
 void reset_window_state();
 
 // The window stack.
