@@ -1,5 +1,7 @@
 #include "key_decoder.h"
 
+#include <algorithm>
+
 #include "pc/key_notation.h"
 #include "pc/machine.h"
 
@@ -34,14 +36,20 @@ uint16_t function_key(unsigned n, unsigned mods) {
 
 enum class Nav { home, up, pgup, left, right, end, down, pgdn, ins, del };
 
-// The cursor keys. The PC keyboard has Ctrl forms of six of them only; Shift,
-// Alt and the other Ctrl forms give the plain key.
+// The cursor keys. A PC's keyboard read gives Ctrl forms of six of them and
+// the plain key with Shift; Ctrl-Up, Ctrl-Down, Ctrl-Ins, Ctrl-Del and the
+// Alt forms it does not give at all: 0, no key.
 uint16_t nav_key(Nav k, unsigned mods) {
   static constexpr uint8_t plain[] = {0x47, 0x48, 0x49, 0x4B, 0x4D, 0x4F, 0x50, 0x51, 0x52, 0x53};
-  static constexpr uint8_t with_ctrl[] = {0x77, 0x48, 0x84, 0x73, 0x74,
-                                          0x75, 0x50, 0x76, 0x52, 0x53};
+  static constexpr uint8_t with_ctrl[] = {0x77, 0, 0x84, 0x73, 0x74, 0x75, 0, 0x76, 0, 0};
   auto i = static_cast<std::size_t>(k);
+  if (mods & alt) return 0;
   return word((mods & ctrl) ? with_ctrl[i] : plain[i], 0);
+}
+
+// A key, unless it is none.
+void give(std::vector<uint16_t>& out, uint16_t key) {
+  if (key != 0) out.push_back(key);
 }
 
 // The final letter of ESC [ A, ESC O A and their kin.
@@ -121,9 +129,128 @@ unsigned letter_modifiers(const Params& p) {
 
 }  // namespace
 
+std::vector<TerminalKey> terminal_keys(const std::function<std::string(const char*)>& lookup) {
+  struct Named {
+    const char* name;
+    uint16_t word;
+  };
+  static constexpr Named named[] = {
+      {"kcbt", shift_tab_key},
+      {"kbs", backspace_key},
+      {"kent", enter_key},
+      {"kdch1", 0x5300},
+      {"kich1", 0x5200},
+      {"khome", 0x4700},
+      {"kend", 0x4F00},
+      {"kpp", 0x4900},
+      {"knp", 0x5100},
+      {"kcuu1", 0x4800},
+      {"kcud1", 0x5000},
+      {"kcub1", 0x4B00},
+      {"kcuf1", 0x4D00},
+      // With Shift the PC gives the plain key.
+      {"kDC", 0x5300},
+      {"kIC", 0x5200},
+      {"kHOM", 0x4700},
+      {"kEND", 0x4F00},
+      {"kPRV", 0x4900},
+      {"kNXT", 0x5100},
+      {"kUP", 0x4800},
+      {"kDN", 0x5000},
+      {"kLFT", 0x4B00},
+      {"kRIT", 0x4D00},
+      // With Ctrl six keys have a PC form; Ctrl-Up, Ctrl-Down, Ctrl-Ins and
+      // Ctrl-Del have none.
+      {"kHOM5", 0x7700},
+      {"kEND5", 0x7500},
+      {"kPRV5", 0x8400},
+      {"kNXT5", 0x7600},
+      {"kLFT5", 0x7300},
+      {"kRIT5", 0x7400},
+      {"kUP5", 0},
+      {"kDN5", 0},
+      {"kIC5", 0},
+      {"kDC5", 0},
+  };
+  std::vector<TerminalKey> keys;
+  for (const Named& n : named) {
+    if (std::string bytes = lookup(n.name); !bytes.empty()) keys.push_back({bytes, n.word});
+  }
+  // Two numberings of the function keys. Most descriptions give twelve keys a
+  // form: kf1 to kf12 plain, kf13 to kf24 with Shift, then Ctrl, Ctrl-Shift
+  // and Alt. The VT220's (ESC [ 25 ~ for kf13) gives ten and their shifted
+  // forms as F11 to F20, two more, then the same with Ctrl. F11 and F12 are
+  // no keys of a PC's read and give nothing.
+  const bool vt220 = lookup("kf13") == "\x1b[25~";
+  for (unsigned k = 1; k <= 63; ++k) {
+    const std::string bytes = lookup(("kf" + std::to_string(k)).c_str());
+    if (bytes.empty()) continue;
+    unsigned n = 0, form = 0;
+    if (vt220) {
+      static constexpr unsigned groups[] = {0, ctrl, ctrl | shift};
+      const unsigned i = (k - 1) % 22;
+      form = groups[std::min(2u, (k - 1) / 22)] | (i >= 10 && i < 20 ? shift : 0);
+      n = i < 20 ? i % 10 : 10;
+    } else {
+      static constexpr unsigned groups[] = {0, shift, ctrl, ctrl | shift, alt, alt | shift};
+      n = (k - 1) % 12;
+      form = groups[(k - 1) / 12];
+    }
+    keys.push_back({bytes, n < 10 ? function_key(n, form) : uint16_t{0}});
+  }
+  return keys;
+}
+
+KeyDecoder::KeyDecoder(bool utf8, std::vector<TerminalKey> keys) : utf8_(utf8) {
+  // Only what can be told from typed characters and the built-in sequences:
+  // an empty string, or a single printable character, is no key string.
+  for (TerminalKey& k : keys) {
+    const bool plain_character =
+        k.bytes.size() == 1 && static_cast<uint8_t>(k.bytes[0]) >= 0x20 && k.bytes[0] != 0x7F;
+    if (!k.bytes.empty() && !plain_character && !exact(k.bytes)) keys_.push_back(std::move(k));
+  }
+}
+
+const TerminalKey* KeyDecoder::exact(const std::string& bytes) const {
+  for (const TerminalKey& k : keys_) {
+    if (k.bytes == bytes) return &k;
+  }
+  return nullptr;
+}
+
+bool KeyDecoder::begins_longer(const std::string& bytes) const {
+  for (const TerminalKey& k : keys_) {
+    if (k.bytes.size() > bytes.size() && k.bytes.compare(0, bytes.size(), bytes) == 0) return true;
+  }
+  return false;
+}
+
 void KeyDecoder::feed(const uint8_t* p, std::size_t n, std::vector<uint16_t>& out) {
   if (!p) return;
-  for (std::size_t i = 0; i < n; ++i) step(p[i], out);
+  for (std::size_t i = 0; i < n; ++i) {
+    // The terminal's own strings are looked at first, from the start of a key.
+    if (state_ == State::ground && !keys_.empty()) {
+      hold(p[i], out);
+    } else {
+      step(p[i], out);
+    }
+  }
+}
+
+// Gathers bytes while they begin one of the terminal's key strings; a whole
+// one that begins no longer one is that key, and bytes that begin none go to
+// the built-in decoding.
+void KeyDecoder::hold(uint8_t b, std::vector<uint16_t>& out) {
+  held_ += static_cast<char>(b);
+  if (begins_longer(held_)) return;
+  if (const TerminalKey* k = exact(held_)) {
+    give(out, k->word);
+    held_.clear();
+    return;
+  }
+  const std::string bytes = std::move(held_);
+  held_.clear();
+  for (char c : bytes) step(static_cast<uint8_t>(c), out);
 }
 
 void KeyDecoder::start_sequence(State s) {
@@ -133,6 +260,18 @@ void KeyDecoder::start_sequence(State s) {
 }
 
 void KeyDecoder::timeout(std::vector<uint16_t>& out) {
+  if (!held_.empty()) {
+    // Nothing more came: a whole key string is that key, else the bytes are
+    // decoded as they stand.
+    const std::string bytes = std::move(held_);
+    held_.clear();
+    if (const TerminalKey* k = exact(bytes)) {
+      give(out, k->word);
+      return;
+    }
+    for (char c : bytes) step(static_cast<uint8_t>(c), out);
+    if (state_ == State::ground) return;
+  }
   const bool nothing_after_intro = param_len_ == 0 && !overflow_;
   switch (state_) {
     case State::esc:
@@ -246,9 +385,11 @@ void KeyDecoder::step(uint8_t b, std::vector<uint16_t>& out) {
           (code_point_ >= 0xD800 && code_point_ <= 0xDFFF)) {
         return;
       }
-      // Typed as with Alt and the keypad: the code page 437 code, scan 0.
+      // Typed as with Alt and the keypad: the code page 437 code, scan 0. From
+      // 80h up such a code is also one of the library's key codes (143 is
+      // Shift-Tab, 130 F3): refused rather than taken for the key.
       if (int c = unicode_to_cp437(code_point_); c >= 0)
-        out.push_back(word(0, static_cast<unsigned>(c)));
+        out.push_back(c >= 0x80 ? refused_character : word(0, static_cast<unsigned>(c)));
       return;
   }
 }
@@ -298,6 +439,10 @@ void KeyDecoder::after_esc(uint8_t b, std::vector<uint16_t>& out) {
     case esc:
       out.push_back(esc_key);  // Esc pressed twice: the second may begin a sequence
       return;
+    case '\t':  // the Linux console's Shift-Tab
+      state_ = State::ground;
+      out.push_back(shift_tab_key);
+      return;
     default:
       state_ = State::ground;
       if (b > 0x20 && b < 0x7F) {
@@ -314,14 +459,14 @@ void KeyDecoder::csi_final(uint8_t f, std::vector<uint16_t>& out) {
   if (!parse_params(params_.data(), param_len_, &p)) return;  // not a key: swallowed
   Nav k;
   if (nav_letter(f, &k)) {
-    out.push_back(nav_key(k, letter_modifiers(p)));
+    give(out, nav_key(k, letter_modifiers(p)));
   } else if (f >= 'P' && f <= 'S') {
     out.push_back(function_key(f - 'P', letter_modifiers(p)));
   } else if (f == 'Z') {
     out.push_back(shift_tab_key);
   } else if (f >= 'a' && f <= 'd') {
     static constexpr Nav shifted[] = {Nav::up, Nav::down, Nav::right, Nav::left};
-    out.push_back(nav_key(shifted[f - 'a'], shift));
+    give(out, nav_key(shifted[f - 'a'], shift));
   } else if (f == '~' || f == '$' || f == '^' || f == '@') {
     unsigned mods = modifiers(p.v[1]);
     mods |= f == '$' ? shift : f == '^' ? ctrl : f == '@' ? (ctrl | shift) : 0;
@@ -333,7 +478,7 @@ void KeyDecoder::csi_final(uint8_t f, std::vector<uint16_t>& out) {
                                              23, 24, 25, 26, 28, 29, 31, 32, 33, 34};
     unsigned code = p.v[0];
     if (code >= 1 && code <= 8) {
-      out.push_back(nav_key(by_code[code - 1], mods));
+      give(out, nav_key(by_code[code - 1], mods));
       return;
     }
     for (unsigned i = 0; i < 20; ++i) {
@@ -354,11 +499,11 @@ void KeyDecoder::ss3_final(uint8_t f, std::vector<uint16_t>& out) {
   if (f >= 'P' && f <= 'S') {
     out.push_back(function_key(f - 'P', mods));
   } else if (nav_letter(f, &k)) {
-    out.push_back(nav_key(k, mods));
+    give(out, nav_key(k, mods));
   } else if (f >= 'a' && f <= 'd') {
     // rxvt's Ctrl-arrows.
     static constexpr Nav arrows[] = {Nav::up, Nav::down, Nav::right, Nav::left};
-    out.push_back(nav_key(arrows[f - 'a'], ctrl));
+    give(out, nav_key(arrows[f - 'a'], ctrl));
   } else if (f == 'M') {
     out.push_back(enter_key);  // keypad Enter
   } else if (f >= 'j' && f <= 'y') {

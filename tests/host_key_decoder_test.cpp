@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <term.h>
+#include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,8 +83,12 @@ const Case cases[] = {
      {0x7300, 0x7400, 0x7500, 0x7600, 0x7700, 0x8400}},
     // rxvt's Ctrl-arrows and Ctrl-Home/End/PgUp/PgDn
     {"\x1bOd\x1bOc\x1b[7^\x1b[8^\x1b[5^\x1b[6^", {0x7300, 0x7400, 0x7700, 0x7500, 0x8400, 0x7600}},
-    // Shift and Ctrl-Up have no PC form of their own: the plain key
-    {"\x1b[1;2A\x1b[a\x1b[1;5A", {0x4800, 0x4800, 0x4800}},
+    // Shift-Up is the plain key on a PC
+    {"\x1b[1;2A\x1b[a", {0x4800, 0x4800}},
+    // Ctrl-Up, Ctrl-Down, Ctrl-Del and Alt-Left are no keys of a PC's read: nothing, not Up
+    {"\x1b[1;5A\x1b[1;5B\x1b[3;5~\x1b[1;3D\x1bOa", {}},
+    // ESC TAB is Shift-Tab (the Linux console's), not Esc then Tab
+    {"\x1b\t", {0x0F00}},
     // Shift-Tab
     {"\x1b[Z", {0x0F00}},
     // Alt with letters (either case) and digits, minus, equals
@@ -116,8 +123,10 @@ const Case cases[] = {
     {"\x1b[1;\r", {0x1C0D}},
     // a sequence cut short by the delay is dropped, not typed
     {"\x1b[1;5", {}},
-    // UTF-8: a character code page 437 has comes with scan code 0
-    {"\xc3\xa9\xe2\x94\x80", {0x0082, 0x00C4}, true},
+    // UTF-8: a character code page 437 has below 80h comes with scan code 0
+    {"\x7e", {0x297E}, true},
+    // ... one from 80h up would act as a key code (Å is Shift-Tab's 143): refused
+    {"\xc3\x85\xc3\xa9\xe2\x94\x80", {0xFFFF, 0xFFFF, 0xFFFF}, true},
     // UTF-8: a character code page 437 lacks is ignored
     {"\xe2\x82\xacq", {0x1071}, true},
     // UTF-8: broken and overlong forms and stray continuation bytes are dropped
@@ -171,6 +180,92 @@ TEST(KeyDecoder, GarbageNeverLeavesItStuck) {
             << "after opener " << o.size() << " byte " << b;
       }
     }
+  }
+}
+
+// --- Keys as each terminal's description has them --------------------------
+
+// The key strings of terminal `name` from its description, or none when this
+// machine lacks the description.
+std::optional<std::vector<TerminalKey>> keys_of(const char* name) {
+  int status = 0;
+  if (setupterm(const_cast<char*>(name), STDOUT_FILENO, &status) != 0) return std::nullopt;
+  std::vector<TerminalKey> keys = terminal_keys([](const char* cap) {
+    const char* s = tigetstr(const_cast<char*>(cap));
+    return s && s != reinterpret_cast<char*>(-1) ? std::string(s) : std::string();
+  });
+  del_curterm(cur_term);
+  return keys;
+}
+
+std::vector<uint16_t> decode_with(const std::vector<TerminalKey>& keys, const std::string& bytes) {
+  KeyDecoder d(true, keys);
+  std::vector<uint16_t> out;
+  d.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
+  d.timeout(out);
+  return out;
+}
+
+constexpr const char* terminals[] = {
+    "xterm",        "xterm-256color", "screen",  "tmux-256color", "linux", "vt220", "rxvt",
+    "rxvt-unicode", "putty",          "konsole", "gnome",         "st",    "sun",   "cons25"};
+
+TEST(TerminalKeys, EveryKeyStringOfEveryTerminalGivesItsOwnKey) {
+  int described = 0;
+  for (const char* name : terminals) {
+    SCOPED_TRACE(name);
+    std::optional<std::vector<TerminalKey>> keys = keys_of(name);
+    if (!keys) continue;  // Debian's ncurses-term holds the rarer ones
+    ++described;
+    for (const TerminalKey& k : *keys) {
+      // The first capability of a string names its key, as the decoder takes it.
+      uint16_t want = k.word;
+      for (const TerminalKey& first : *keys) {
+        if (first.bytes == k.bytes) {
+          want = first.word;
+          break;
+        }
+      }
+      const std::vector<uint16_t> expected =
+          want ? std::vector<uint16_t>{want} : std::vector<uint16_t>{};
+      EXPECT_EQ(decode_with(*keys, k.bytes), expected) << testing::PrintToString(k.bytes);
+      // Typed after a letter and before one, as in a field: nothing runs together.
+      std::vector<uint16_t> around{0x1E61};
+      around.insert(around.end(), expected.begin(), expected.end());
+      around.push_back(0x3062);
+      EXPECT_EQ(decode_with(*keys, "a" + k.bytes + "b"), around) << testing::PrintToString(k.bytes);
+    }
+  }
+  EXPECT_GE(described, 8) << "too few terminal descriptions on this machine to test";
+}
+
+TEST(TerminalKeys, KeysMeanWhatEachTerminalSays) {
+  struct Meaning {
+    const char* term;
+    std::string bytes;
+    std::vector<uint16_t> words;
+  } meanings[] = {
+      {"linux", "\x1b\t", {0x0F00}},     // Shift-Tab on the console threw the typed answer away
+      {"sun", "\x7f", {0x5300}},         // sun's Delete acted as Backspace
+      {"sun", "\x08", {0x0E08}},         // ... its Backspace stays Backspace
+      {"sun", "\x1b[247z", {0x5200}},    // sun's Ins did nothing
+      {"sun", "\x1b[214z", {0x4700}},    // ... nor did Home
+      {"cons25", "\x1b[M", {0x3B00}},    // cons25's F1 was taken for a mouse report
+      {"cons25", "\x7f", {0x5300}},      // cons25's Delete acted as Backspace
+      {"xterm", "\x1b[23~", {}},         // F11, no key of a PC's read, arrived as Shift-F1
+      {"xterm", "\x1b[1;2P", {0x5400}},  // Shift-F1 is itself
+      {"xterm", "\x1b[1;5A", {}},        // Ctrl-Up arrived as Up
+      {"xterm", "\x1b[1;5D", {0x7300}},  // Ctrl-Left has a PC form
+      {"linux", "\x1b[23~", {0x5400}},   // the console's F11 is its Shift-F1
+      {"rxvt", "\x1b[11^", {0x5E00}},    // rxvt's Ctrl-F1
+      {"rxvt", "\x1b[23$", {}},          // rxvt's Shift-F11
+      {"konsole", "\x1bO2P", {0x5400}},  // konsole's Shift-F1
+  };
+  for (const Meaning& c : meanings) {
+    SCOPED_TRACE(std::string(c.term) + " " + testing::PrintToString(c.bytes));
+    std::optional<std::vector<TerminalKey>> keys = keys_of(c.term);
+    if (!keys) continue;
+    EXPECT_EQ(decode_with(*keys, c.bytes), c.words);
   }
 }
 
