@@ -13,6 +13,7 @@
 #include "machine_options.h"
 #include "pc/headless_front_end.h"
 #include "run_report.h"
+#include "scratch_drive.h"
 #include "terminal_front_end.h"
 
 namespace corvana::host {
@@ -28,7 +29,7 @@ void print_usage(const ProgramInfo& info) {
       "The machine:\n"
       "  --drive L=DIR[,free=BYTES]  drive L is the folder DIR, reporting BYTES free\n"
       "                              (repeat for more drives; without it, drive C is\n"
-      "                              $XDG_DATA_HOME/corvana/drive_c)\n"
+      "                              %s)\n"
       "  --cwd L:\\PATH               current drive and directory at start (C:\\)\n"
       "  --adapter NAME              display adapter (vga): vga, vga-mono, mcga,\n"
       "                              mcga-mono, ega64, ega128, ega192, ega256, ega-mono,\n"
@@ -67,7 +68,8 @@ void print_usage(const ProgramInfo& info) {
       "  3    the keys ran out before the program ended\n"
       "  4    a report (--screen, --screen-html, --dump) could not be written\n"
       "  130  interrupted\n",
-      info.name, info.summary);
+      info.name, info.summary,
+      info.scratch_drive ? "a fresh folder, removed at the end" : "$XDG_DATA_HOME/corvana/drive_c");
 }
 
 // FILE or "-" for standard output; false, with the fault on stderr, when it
@@ -96,6 +98,7 @@ bool write_out(const ProgramInfo& info, const std::string& file, const std::stri
 // handlers, after giving the terminal back.)
 void on_headless_signal(int sig) {
   remove_unfinished_files();
+  remove_scratch_drive();
   raise(sig);
 }
 
@@ -115,11 +118,16 @@ void catch_headless_signals() {
 
 int host_main(int argc, char** argv, const ProgramInfo& info) {
   std::string error;
-  std::optional<HostOptions> options = parse_machine_options(argc, argv, &error);
+  std::optional<HostOptions> options =
+      parse_machine_options(argc, argv, &error, info.scratch_drive);
   if (!options) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name, error.c_str(), info.name);
     return status_refused;
   }
+  // A scratch drive goes when the run does, after the machine has let go of it.
+  struct ScratchDriveGoes {
+    ~ScratchDriveGoes() { remove_scratch_drive(); }
+  } scratch_drive_goes;
   if (options->help) {
     print_usage(info);
     return 0;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "pc/key_notation.h"
+#include "scratch_drive.h"
 
 namespace corvana::host {
 
@@ -162,7 +163,8 @@ constexpr std::string_view valued_options[] = {
 
 }  // namespace
 
-std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::string* error) {
+std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::string* error,
+                                                 bool scratch_drive) {
   HostOptions o;
   o.machine.drives.clear();
   o.machine.video_pace_us = default_video_pace_us;
@@ -251,7 +253,11 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
   }
 
   std::optional<fs::path> default_folder;
-  if (o.machine.drives.empty()) {
+  if (o.machine.drives.empty() && scratch_drive && !o.help && !o.version) {
+    std::optional<fs::path> scratch = make_scratch_drive();
+    if (!scratch) return refuse(error, "cannot make a scratch drive C in the temporary folder");
+    o.machine.drives.push_back(Drive{'C', *scratch, std::nullopt});
+  } else if (o.machine.drives.empty()) {
     default_folder = default_drive_folder();
     if (!default_folder)
       return refuse(error, "no --drive given and neither XDG_DATA_HOME nor HOME is set");

@@ -28,6 +28,9 @@ struct HostOptions {
 // argv[0] is the program's name. Null with *error (when given) naming the
 // fault when the command line is refused; nothing on the host is written then.
 // Without --drive, drive C is the default folder, created on first use.
-std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::string* error);
+// With `scratch_drive`, a run given no --drive gets a fresh temporary folder
+// as drive C (see scratch_drive.h) instead of the default folder.
+std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::string* error,
+                                                 bool scratch_drive = false);
 
 }  // namespace corvana::host

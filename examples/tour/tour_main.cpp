@@ -174,6 +174,7 @@ int main(int argc, char** argv) {
       CORVANA_VERSION,
       "A guided tour of the Corvana screen library on an emulated PC.",
       corvana::tour::run_tour,
+      true,  // its windows' save files and sample menus go on a scratch drive
   };
   return corvana::host::host_main(argc, argv, info);
 }

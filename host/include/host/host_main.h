@@ -9,6 +9,9 @@ struct ProgramInfo {
   const char* version;
   const char* summary;  // one line for --help
   void (*run)();        // the program's main, on the current machine
+  // Without --drive, drive C is a fresh folder removed at the end, rather
+  // than the user's own drive folder (for programs that only show things).
+  bool scratch_drive = false;
 };
 
 // Exit statuses besides the program's own exit code.
