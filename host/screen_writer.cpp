@@ -1,0 +1,257 @@
+#include "screen_writer.h"
+
+#include <wchar.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace corvana::host {
+namespace {
+
+uint32_t cell_key(uint8_t ch, uint8_t attr, bool mono) {
+  return static_cast<uint32_t>(ch | attr << 8 | (mono ? 1u << 16 : 0u));
+}
+
+// Terminal colour of a PC colour: the PC counts blue, green, red as bits
+// 0..2, the terminal red, green, blue.
+std::size_t terminal_colour(int pc) {
+  static constexpr std::size_t order[] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return order[pc & 7] + ((pc & 8) ? 8 : 0);
+}
+
+// A code page 437 glyph in plain ASCII, for terminals that cannot show it.
+char ascii_glyph(uint8_t c) {
+  if (c >= 0x20 && c < 0x7F) return static_cast<char>(c);
+  if (c == 0x00 || c == 0xFF) return ' ';
+  if (c == 0xC4 || c == 0xCD) return '-';
+  if (c == 0xB3 || c == 0xBA) return '|';
+  if (c >= 0xB3 && c <= 0xDA) return '+';
+  if ((c >= 0xB0 && c <= 0xB2) || (c >= 0xDB && c <= 0xDF)) return '#';
+  return '?';
+}
+
+}  // namespace
+
+Screen Screen::of(const pc::Machine& m) {
+  Screen s;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      const auto i = static_cast<std::size_t>(r * cols + c);
+      s.chars[i] = m.char_at(r, c);
+      s.attrs[i] = m.attr_at(r, c);
+    }
+  }
+  const pc::Cursor& c = m.cursor[m.active_page % pc::page_count];
+  s.cursor_row = c.row;
+  s.cursor_col = c.col;
+  s.cursor_start = m.cursor_start;
+  s.mono = m.mode == 7;
+  return s;
+}
+
+std::array<std::string, 256> terminal_glyphs(bool utf8) {
+  std::array<std::string, 256> glyphs;
+  for (int c = 0; c < 256; ++c) {
+    auto b = static_cast<uint8_t>(c);
+    glyphs[b] = std::string(1, ascii_glyph(b));
+    if (!utf8 || c == 0) continue;
+    char32_t u = pc::cp437_to_unicode(b);
+    bool control = u < 0x20 || (u >= 0x7F && u < 0xA0);
+    if (!control && wcwidth(static_cast<wchar_t>(u)) == 1) glyphs[b] = pc::cp437_utf8(b);
+  }
+  return glyphs;
+}
+
+ScreenWriter::ScreenWriter(Capabilities caps) : caps_(std::move(caps)) {
+  const std::size_t n = std::min(caps_.foreground.size(), caps_.background.size());
+  colours_ = n >= 16 ? 16 : n >= 8 ? 8 : 0;
+  for (int mono = 0; mono < 2; ++mono) {
+    for (int a = 0; a < 256; ++a) styles_[mono][a] = make_style(static_cast<uint8_t>(a), mono);
+  }
+  on_screen_.fill(unknown);
+}
+
+ScreenWriter::Style ScreenWriter::make_style(uint8_t a, bool mono) const {
+  Style s;
+  int fg = -1, bg = -1;
+  bool bold = false, underline = false, reverse = false;
+  if (mono || colours_ == 0) {
+    // As a monochrome monitor shows them.
+    s.blank = (a & 0x77) == 0;
+    reverse = (a & 0x77) == 0x70;
+    underline = (a & 0x77) == 0x01;
+    bold = (a & 0x08) && !s.blank;
+    if (colours_) fg = 7, bg = 0;
+  } else {
+    fg = a & 0x0F;
+    bg = (a >> 4) & 0x07;
+    if (colours_ == 8 && (fg & 8)) {
+      bold = true;
+      fg &= 7;
+    }
+  }
+  s.sgr = caps_.plain;
+  if (bold) s.sgr += caps_.bold;
+  if (a & 0x80) s.sgr += caps_.blink;
+  if (underline) s.sgr += caps_.underline;
+  if (reverse) s.sgr += caps_.reverse;
+  if (fg >= 0) {
+    s.sgr += caps_.foreground.at(terminal_colour(fg));
+    s.sgr += caps_.background.at(terminal_colour(bg));
+  }
+  return s;
+}
+
+// Every capability string goes out here, so that what a terminal needs
+// around them is added in one place.
+void ScreenWriter::emit(std::string& out, const std::string& capability) const {
+  out += capability;
+}
+
+void ScreenWriter::start_over(int rows, int cols, std::string& out) {
+  rows_ = rows;
+  cols_ = cols;
+  forget(out);
+}
+
+void ScreenWriter::forget(std::string& out) {
+  emit(out, caps_.plain);
+  emit(out, caps_.clear);
+  on_screen_.fill(unknown);
+  at_row_ = at_col_ = -1;
+  style_now_ = unknown;
+  cursor_shows_ = -1;
+  shape_ = 0;
+}
+
+void ScreenWriter::move_to(int row, int col, std::string& out) {
+  if (row == at_row_ && col == at_col_) return;
+  if (row == at_row_ && col == at_col_ - 1 && !caps_.left.empty()) {
+    emit(out, caps_.left);
+  } else if (caps_.move) {
+    emit(out, caps_.move(row, col));
+  }
+  at_row_ = row;
+  at_col_ = col;
+}
+
+// Goes on along the row by writing the few cells in between again when they
+// are in the style in use: fewer bytes than a cursor move.
+void ScreenWriter::skip_to(int row, int col, std::string& out) {
+  constexpr int max_rewritten = 4;
+  if (row == at_row_ && col > at_col_ && col - at_col_ <= max_rewritten) {
+    const auto from = static_cast<std::size_t>(row * Screen::cols + at_col_);
+    const auto to = static_cast<std::size_t>(row * Screen::cols + col);
+    bool same_style = true;
+    for (std::size_t i = from; i < to; ++i) {
+      same_style = same_style && on_screen_[i] != unknown && on_screen_[i] >> 8 == style_now_;
+    }
+    if (same_style) {
+      for (std::size_t i = from; i < to; ++i) out += caps_.glyphs[on_screen_[i] & 0xFF];
+      at_col_ = col;
+      return;
+    }
+  }
+  move_to(row, col, out);
+}
+
+void ScreenWriter::set_cursor_shown(bool on, std::string& out) {
+  if (cursor_shows_ == static_cast<int>(on)) return;
+  emit(out, on ? caps_.show_cursor : caps_.hide_cursor);
+  cursor_shows_ = on;
+}
+
+void ScreenWriter::show(const Screen& s, std::string& out) {
+  if (too_small()) {
+    notice(out);
+  } else {
+    paint(s, out);
+  }
+}
+
+void ScreenWriter::notice(std::string& out) {
+  forget(out);
+  char size[64];
+  std::snprintf(size, sizeof size, "This one is %dx%d", cols_, rows_);
+  const std::string lines[] = {"Corvana needs a terminal of at least 80x25", size};
+  for (int r = 0; r < 2; ++r) {
+    move_to(r, 0, out);
+    out += lines[r].substr(0, static_cast<std::size_t>(cols_));
+    at_row_ = at_col_ = -1;
+  }
+  set_cursor_shown(false, out);
+}
+
+void ScreenWriter::paint(const Screen& s, std::string& out) {
+  const auto& styles = styles_[s.mono];
+  auto key_at = [&](int r, int col) {
+    const auto i = static_cast<std::size_t>(r * Screen::cols + col);
+    const uint8_t a = s.attrs[i];
+    return cell_key(styles[a].blank ? ' ' : s.chars[i], a, s.mono);
+  };
+  auto set_style = [&](uint32_t key) {
+    const uint32_t style = key >> 8;
+    if (style == style_now_) return;
+    emit(out, styles[style & 0xFF].sgr);
+    style_now_ = style;
+  };
+  for (int r = 0; r < Screen::rows; ++r) {
+    for (int col = 0; col < Screen::cols; ++col) {
+      const uint32_t key = key_at(r, col);
+      uint32_t& shows = on_screen_[static_cast<std::size_t>(r * Screen::cols + col)];
+      if (shows == key) continue;
+      const bool corner = r == rows_ - 1 && col == cols_ - 1 && caps_.last_cell_scrolls;
+      if (corner && caps_.wrap_off.empty()) continue;  // it would scroll the screen
+      skip_to(r, col, out);
+      set_style(key);
+      if (corner) emit(out, caps_.wrap_off);
+      out += caps_.glyphs[key & 0xFF];
+      if (corner) emit(out, caps_.wrap_on);
+      shows = key;
+      // At the terminal's last column the cursor waits to wrap: not known.
+      if (++at_col_ >= cols_) at_row_ = at_col_ = -1;
+    }
+  }
+  const bool hidden = (s.cursor_start & 0x20) || s.cursor_row < 0 || s.cursor_row >= Screen::rows ||
+                      s.cursor_col < 0 || s.cursor_col >= Screen::cols;
+  if (hidden) {
+    set_cursor_shown(false, out);
+    return;
+  }
+  set_style(key_at(s.cursor_row, s.cursor_col));
+  move_to(s.cursor_row, s.cursor_col, out);
+  set_cursor_shown(true, out);
+  // Underline and thick kinds start in the lower half of the cell.
+  const int want = (s.cursor_start & 0x1F) >= (s.mono ? 10 : 5) ? 1 : 2;
+  if (want != shape_ && !caps_.underline_cursor.empty()) {
+    emit(out, want == 1 ? caps_.underline_cursor : caps_.block_cursor);
+    shape_ = want;
+  }
+}
+
+std::string ScreenWriter::as_text(const Screen& s) const {
+  std::string text;
+  const auto& styles = styles_[s.mono];
+  for (int r = 0; r < Screen::rows; ++r) {
+    int last = -1;
+    for (int col = 0; col < Screen::cols; ++col) {
+      const auto i = static_cast<std::size_t>(r * Screen::cols + col);
+      const uint8_t a = s.attrs[i];
+      const Style& style = styles[a];
+      if (a != last) text += style.sgr;
+      last = a;
+      if (style.blank) {
+        text += ' ';
+      } else {
+        text += caps_.glyphs[s.chars[i]];
+      }
+    }
+    // Attributes off before the line ends, so no colour runs on past the row.
+    text += caps_.plain;
+    text += "\r\n";
+  }
+  return text;
+}
+
+}  // namespace corvana::host

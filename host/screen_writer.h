@@ -1,0 +1,102 @@
+// From the emulated screen to the bytes that show it on a terminal, given the
+// strings of the terminal's capabilities: only the cells that differ from
+// what the terminal shows are sent, so a typed character costs about a byte.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace corvana::host {
+
+// One picture of the emulated screen.
+struct Screen {
+  static constexpr int rows = 25, cols = 80;
+  static constexpr std::size_t cells = rows * cols;
+  std::array<uint8_t, cells> chars, attrs;  // row by row
+  int cursor_row = 0, cursor_col = 0;       // off the screen: hidden
+  uint8_t cursor_start = 6;                 // bit 20h hides the cursor
+  bool mono = false;  // video mode 7: attributes as a monochrome monitor shows them
+
+  Screen() {
+    chars.fill(' ');
+    attrs.fill(0x07);
+  }
+  static Screen of(const pc::Machine& m);  // the page on view
+};
+
+// What the terminal can do, as the strings that do it, fetched beforehand;
+// an empty string where it cannot.
+struct Capabilities {
+  std::string plain;  // every attribute off
+  std::string bold, blink, underline, reverse;
+  // Each of the terminal's colours as foreground and as background: none,
+  // 8 (bright ones by bold) or 16.
+  std::vector<std::string> foreground, background;
+  std::function<std::string(int row, int col)> move;  // from 0
+  std::string left;                                   // one cell to the left
+  std::string hide_cursor, show_cursor, underline_cursor, block_cursor;
+  std::string clear;
+  // Auto margins that wrap as soon as the last cell is written, where the
+  // bottom right cell scrolls the screen unless wrapping is turned off.
+  bool last_cell_scrolls = false;
+  std::string wrap_off, wrap_on;
+  std::array<std::string, 256> glyphs;  // each code page 437 character as the terminal shows it
+};
+
+// Each code page 437 character as a terminal shows it: in UTF-8 where the
+// locale can show it in one cell, in plain ASCII otherwise.
+std::array<std::string, 256> terminal_glyphs(bool utf8);
+
+class ScreenWriter {
+ public:
+  explicit ScreenWriter(Capabilities caps);
+
+  // The terminal is cleared and has this size: nothing on it is known, so
+  // the next show() writes every cell.
+  void start_over(int rows, int cols, std::string& out);
+  // Appends what makes the terminal show `s` (or a notice where it is too
+  // small for it), and leaves the terminal writing in the style of the cell
+  // under the cursor, where a typed character shows next.
+  void show(const Screen& s, std::string& out);
+  bool too_small() const { return rows_ < Screen::rows || cols_ < Screen::cols; }
+  // The screen as lines of text with colours, for the terminal's ordinary
+  // screen once the program has ended.
+  std::string as_text(const Screen& s) const;
+
+ private:
+  // How one attribute byte looks.
+  struct Style {
+    bool blank = false;  // monochrome's invisible attributes
+    std::string sgr;     // from plain: the terminal's modes and colours for it
+  };
+  Style make_style(uint8_t attr, bool mono) const;
+  void emit(std::string& out, const std::string& capability) const;
+  void forget(std::string& out);
+  void move_to(int row, int col, std::string& out);
+  void skip_to(int row, int col, std::string& out);
+  void set_cursor_shown(bool on, std::string& out);
+  void notice(std::string& out);
+  void paint(const Screen& s, std::string& out);
+
+  Capabilities caps_;
+  int colours_ = 0;                               // 0, 8 or 16
+  std::array<std::array<Style, 256>, 2> styles_;  // [monochrome][attribute]
+  int rows_ = 24, cols_ = 80;                     // the terminal's size
+  // The terminal as this side last left it: each cell's character, attribute
+  // and monochrome bit (`unknown` until written), where its cursor is (-1:
+  // not known), the style it writes in, whether and how the cursor shows.
+  static constexpr uint32_t unknown = 0xFFFFFFFF;
+  std::array<uint32_t, Screen::cells> on_screen_{};
+  int at_row_ = -1, at_col_ = -1;
+  uint32_t style_now_ = unknown;
+  int cursor_shows_ = -1;
+  int shape_ = 0;  // 1 underline, 2 block, 0 not set yet
+};
+
+}  // namespace corvana::host

@@ -1,0 +1,48 @@
+// The keys typed at the terminal: its bytes read as they come and decoded
+// into BIOS key words, a lone Esc told from the start of a key's sequence by
+// the pause that follows it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "key_decoder.h"
+#include "pc/machine.h"
+
+namespace corvana::host {
+
+class TerminalInput {
+ public:
+  // The escape delay is ESCDELAY's, in milliseconds, as terminal programs read it.
+  explicit TerminalInput(bool utf8);
+
+  // Sleeps until the terminal sends something, wake_fd turns readable or a
+  // pending Esc is due, and reads what came. The reads throw pc::InputClosed
+  // when input ends.
+  void wait(int wake_fd);
+  // Reads what the terminal has sent already, without waiting.
+  void read_waiting();
+  // Once the escape delay has passed without more bytes, the sequence under
+  // way is decided: a lone Esc is the Esc key.
+  void settle_escape();
+
+  // The next key typed, if any.
+  std::optional<uint16_t> take_key();
+  // As many waiting keys as the machine's buffer takes: type-ahead.
+  void deliver(pc::Machine& m);
+
+ private:
+  void read();
+  void queue();
+  int escape_wait_ms() const;
+
+  KeyDecoder decoder_;
+  std::vector<uint16_t> decoded_;
+  std::deque<uint16_t> keys_;
+  uint64_t escape_delay_us_ = 25000;
+  uint64_t last_byte_us_ = 0;
+};
+
+}  // namespace corvana::host

@@ -1,0 +1,200 @@
+#include "terminal_signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <stdexcept>
+
+#include "pc/machine.h"
+
+namespace corvana::host {
+namespace {
+
+// What a handler needs to put the terminal back: prepared beforehand, used
+// with async-signal-safe calls only.
+constexpr std::size_t screen_text_bytes = 128 * 1024;
+struct Emergency {
+  termios saved{};
+  bool have_termios = false;
+  std::array<char, 512> reset{};
+  std::size_t reset_len = 0;
+  std::array<char, 64> leave{};
+  std::size_t leave_len = 0;
+  std::array<char, 64> enter{};
+  std::size_t enter_len = 0;
+  termios ours{};  // the modes the program runs in
+  // The last screen drawn, in two buffers so that a handler always finds a
+  // whole one.
+  std::array<std::array<char, screen_text_bytes>, 2> screen{};
+  std::array<std::size_t, 2> screen_len{};
+  volatile std::sig_atomic_t ready = -1;
+  int wake_fd = -1;
+};
+Emergency emergency;
+
+constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                 SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+// Every signal whose handling is changed here or by the terminal library,
+// put back at the end; the fatal ones first, in the same order.
+constexpr int touched_signals[] = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT,  SIGSEGV, SIGBUS,
+                                   SIGFPE, SIGILL,  SIGABRT, SIGWINCH, SIGTSTP};
+
+template <std::size_t n>
+void copy_into(std::array<char, n>& to, std::size_t* len, std::string_view s) {
+  *len = std::min(s.size(), to.size());
+  std::memcpy(to.data(), s.data(), *len);
+}
+
+void write_last_screen() {
+  int r = emergency.ready;
+  if (r == 0 || r == 1) write_to_terminal(emergency.screen[r].data(), emergency.screen_len[r]);
+}
+
+void put_terminal_back() {
+  if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.saved);
+  write_to_terminal(emergency.reset.data(), emergency.reset_len);
+  write_to_terminal(emergency.leave.data(), emergency.leave_len);
+}
+
+void on_fatal_signal(int sig) {
+  put_terminal_back();
+  write_last_screen();
+  pc::remove_unfinished_files();
+  // The handler was reset to the default action: the parent sees the real cause.
+  raise(sig);
+}
+
+void wake_up() {
+  char b = 0;
+  if (emergency.wake_fd >= 0) (void)!write(emergency.wake_fd, &b, 1);
+}
+
+void on_resize_signal(int) {
+  int saved_errno = errno;
+  wake_up();
+  errno = saved_errno;
+}
+
+// Ctrl-Z: the terminal goes back to the shell while the program is stopped,
+// and is taken over again when it continues.
+void on_stop_signal(int sig) {
+  int saved_errno = errno;
+  put_terminal_back();
+  struct sigaction stop {
+  }, ours{};
+  sigemptyset(&stop.sa_mask);
+  stop.sa_handler = SIG_DFL;
+  sigaction(sig, &stop, &ours);
+  raise(sig);  // stops here until continued
+  sigaction(sig, &ours, nullptr);
+  tcsetattr(STDIN_FILENO, TCSANOW, &emergency.ours);
+  write_to_terminal(emergency.enter.data(), emergency.enter_len);
+  // The terminal may have dropped what it showed meanwhile.
+  wake_up();
+  errno = saved_errno;
+}
+
+}  // namespace
+
+void write_to_terminal(const char* p, std::size_t n) {
+  for (int tries = 0; n > 0 && tries < 1000; ++tries) {
+    ssize_t w = write(STDOUT_FILENO, p, n);
+    if (w > 0) {
+      p += w;
+      n -= static_cast<std::size_t>(w);
+    } else if (w < 0 && errno != EINTR && errno != EAGAIN) {
+      return;
+    }
+  }
+}
+
+TerminalSignals::TerminalSignals() {
+  static_assert(std::size(touched_signals) == touched_count);
+  // Nothing of an earlier front end's is written if this one ends before install().
+  emergency.reset_len = emergency.leave_len = emergency.enter_len = 0;
+  emergency.have_termios = tcgetattr(STDIN_FILENO, &emergency.saved) == 0;
+  for (std::size_t i = 0; i < std::size(touched_signals); ++i) {
+    sigaction(touched_signals[i], nullptr, &old_actions_[i]);
+  }
+  if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  // Signals stay on (Ctrl-C interrupts); keys arrive unchanged as bytes.
+  emergency.ours = emergency.saved;
+  emergency.ours.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  emergency.ours.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+  emergency.ours.c_cc[VMIN] = 1;
+  emergency.ours.c_cc[VTIME] = 0;
+  if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSANOW, &emergency.ours);
+}
+
+void TerminalSignals::install(const TerminalRestore& restore) {
+  copy_into(emergency.reset, &emergency.reset_len, restore.reset);
+  copy_into(emergency.leave, &emergency.leave_len, restore.leave);
+  copy_into(emergency.enter, &emergency.enter_len, restore.enter);
+  emergency.wake_fd = wake_[1];
+  emergency.ready = -1;
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = on_fatal_signal;
+  sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+  // A signal ignored from the start (nohup) stays ignored; the fatal ones lead
+  // the list of saved actions.
+  for (std::size_t i = 0; i < std::size(fatal_signals); ++i) {
+    if (old_actions_[i].sa_handler != SIG_IGN) sigaction(fatal_signals[i], &sa, nullptr);
+  }
+  sa.sa_handler = on_resize_signal;
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &sa, nullptr);
+  if (old_actions_[std::size(touched_signals) - 1].sa_handler != SIG_IGN) {
+    sa.sa_handler = on_stop_signal;
+    sa.sa_flags = SA_RESTART | SA_NODEFER;
+    sigaction(SIGTSTP, &sa, nullptr);
+  }
+}
+
+// Fills the buffer that a handler does not read, then makes it the one to read.
+void TerminalSignals::keep_last_screen(std::string_view text) {
+  const int next = emergency.ready == 0 ? 1 : 0;
+  const std::size_t n = std::min(text.size(), screen_text_bytes);
+  std::memcpy(emergency.screen[next].data(), text.data(), n);
+  emergency.screen_len[next] = n;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  emergency.ready = next;
+}
+
+bool TerminalSignals::woken() {
+  char b[64];
+  bool woken = false;
+  while (read(wake_[0], b, sizeof b) > 0) woken = true;
+  return woken;
+}
+
+void TerminalSignals::give_back(std::string_view pending) {
+  if (given_back_) return;
+  given_back_ = true;
+  // Keep the signals away until the terminal is back and their old handling is.
+  sigset_t block, previous;
+  sigemptyset(&block);
+  for (int sig : touched_signals) sigaddset(&block, sig);
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  for (std::size_t i = 0; i < std::size(touched_signals); ++i) {
+    sigaction(touched_signals[i], &old_actions_[i], nullptr);
+  }
+  write_to_terminal(pending.data(), pending.size());
+  write_to_terminal(emergency.reset.data(), emergency.reset_len);
+  write_to_terminal(emergency.leave.data(), emergency.leave_len);
+  if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSADRAIN, &emergency.saved);
+  write_last_screen();
+  emergency.ready = -1;
+  emergency.have_termios = false;
+  emergency.wake_fd = -1;
+  close(wake_[0]);
+  close(wake_[1]);
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+}  // namespace corvana::host

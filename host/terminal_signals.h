@@ -1,0 +1,58 @@
+// The terminal given back however the program ends or stops: a signal that
+// ends it restores the terminal, leaves the last screen in view and dies of
+// the same signal; Ctrl-Z hands the terminal to the shell for the stop; a
+// resize or a continue wakes the key wait. The handlers only use what was
+// prepared before they were installed, with async-signal-safe calls.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace corvana::host {
+
+// What puts the terminal back, and what takes it over again after a stop.
+struct TerminalRestore {
+  std::string reset;  // cursor shape and visibility, attributes, keypad
+  std::string leave;  // out of the alternate screen
+  std::string enter;  // into the alternate screen
+};
+
+// Only one at a time: the handlers act on a single terminal.
+class TerminalSignals {
+ public:
+  // Saves the terminal's modes and the signals' handling, then sets the
+  // modes the program runs in. Throws std::runtime_error.
+  TerminalSignals();
+  ~TerminalSignals() { give_back({}); }
+  TerminalSignals(const TerminalSignals&) = delete;
+  TerminalSignals& operator=(const TerminalSignals&) = delete;
+
+  // From here on the signals are handled, with `restore` as what they write.
+  void install(const TerminalRestore& restore);
+  // The screen as text, left in view when the program ends, however it ends.
+  void keep_last_screen(std::string_view text);
+  // Readable when the terminal must be measured and painted anew.
+  int wake_fd() const { return wake_[0]; }
+  // Whether anything woke the wait since last asked.
+  bool woken();
+  // Puts the old handling of the signals back, writes `pending` (what was
+  // meant for the terminal), then restores it and leaves the last screen.
+  void give_back(std::string_view pending);
+
+ private:
+  static constexpr int touched_count = 11;
+  std::array<struct sigaction, touched_count> old_actions_{};
+  int wake_[2] = {-1, -1};
+  bool given_back_ = false;
+};
+
+// All of it to standard output, unless the terminal is gone; safe in a
+// signal handler.
+void write_to_terminal(const char* p, std::size_t n);
+
+}  // namespace corvana::host
