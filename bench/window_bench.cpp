@@ -12,7 +12,6 @@
 
 #include "console/console.h"
 #include "host/machine_options.h"
-#include "menu/menu.h"
 #include "pc/headless_front_end.h"
 #include "pc/machine.h"
 #include "screen/screen_setup.h"
@@ -46,10 +45,7 @@ class Bench {
     desc.video_pace_us = video_pace_us;
     machine_ = std::make_unique<pc::Machine>(desc, front);
     scope_ = std::make_unique<pc::MachineScope>(*machine_);
-    reset_console_state();
-    reset_screen_state();
-    clear_menus();
-    reset_window_state();
+    reset_library_state();
     if (open_screen() != 1) throw std::runtime_error("open_screen failed");
     for (int16_t r = 0; r < 25; ++r) vid_write_run(r, 0, 80, static_cast<uint8_t>('A' + r), 0x17);
   }

@@ -9,8 +9,6 @@
 #include <filesystem>
 #include <string>
 
-#include "console/console.h"
-#include "menu/menu.h"
 #include "pc/machine.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"
@@ -44,10 +42,7 @@ inline std::filesystem::path make_folder(const std::string& name) {
 // A fresh machine with drive C on `folder`, the library's state as at start.
 struct FuzzMachine {
   explicit FuzzMachine(const pc::MachineDescription& desc) : machine(desc, front), scope(machine) {
-    reset_console_state();
-    reset_screen_state();
-    clear_menus();
-    reset_window_state();
+    reset_library_state();
   }
   AnswersEveryDialog front;
   pc::Machine machine;

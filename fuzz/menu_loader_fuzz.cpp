@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "fuzz_machine.h"
+#include "menu/menu.h"
 
 namespace fs = std::filesystem;
 using namespace corvana;

@@ -13,8 +13,6 @@
 
 #include "console/console.h"
 #include "library_case.h"
-#include "library_reset.h"
-#include "pc/key_notation.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"
 #include "window/window.h"
@@ -81,15 +79,9 @@ class Dialogs : public LibraryCase {
   // use the next display page), every function key enabled, help index 7,
   // the thick cursor at (20, 5) and a pattern on the screen.
   void start(const std::string& notation, int16_t type = 0) {
-    std::string error;
-    auto keys = pc::parse_key_notation(notation, &error);
-    ASSERT_TRUE(keys) << error;
-    give_back_save_buffer();  // a case may start again
-    auto own = std::make_unique<Clock>(*keys);
+    auto own = std::make_unique<Clock>(keys_of(notation));
     clock = own.get();
-    boot(std::move(own));
-    reset_library();
-    save_buffer = static_cast<uint8_t*>(alloc_block(save_buffer_bytes));
+    LibraryCase::start(std::move(own));
     display_type = type;
     choose_palette();
     set_all_fkeys(1);

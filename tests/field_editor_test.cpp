@@ -12,14 +12,10 @@
 #include "console/console.h"
 #include "field/field.h"
 #include "library_case.h"
-#include "library_reset.h"
-#include "pc/key_notation.h"
 #include "screen/screen_state.h"
 
 namespace corvana {
 namespace {
-
-using testing::reset_library;
 
 // The speaker's pitch for a tone asked at `hz`: the timer divides its clock
 // by the divisor computed from the larger numerator.
@@ -35,25 +31,9 @@ constexpr int half_start = 4, half_end = 5;
 constexpr int16_t field_row = 5, field_col = 10;
 constexpr uint8_t field_attr = 15;
 
+// Each case starts the library on a VGA, a display of the large cursor group.
 class Field : public testing::LibraryCase {
  protected:
-  void SetUp() override {
-    LibraryCase::SetUp();
-    reset_library();
-  }
-
-  // Starts the machine with the keys of `notation` on a display of the large
-  // cursor group, the screen's save buffer taken as the library takes it.
-  void start(const std::string& notation) {
-    std::string error;
-    auto keys = pc::parse_key_notation(notation, &error);
-    ASSERT_TRUE(keys) << error;
-    give_back_save_buffer();  // a case may start again
-    boot(*keys);
-    save_buffer = static_cast<uint8_t*>(alloc_block(save_buffer_bytes));
-    display_type = 11;
-  }
-
   // A text field over `text` at (row, col): the key that left it.
   int16_t edit(const std::string& notation, const char* text, int16_t width = 10, int16_t type = 1,
                int16_t row = field_row, int16_t col = field_col) {

@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "emulated.h"
 #include "field/field.h"
-#include "library_reset.h"
+#include "library_case.h"
 #include "pc/key_notation.h"
 #include "run_program.h"
 #include "screen/screen_setup.h"
@@ -300,29 +299,8 @@ std::vector<std::string> dialog_lines(const pc::Snapshot& s, int title_row) {
   return lines;
 }
 
-class Fields : public testing::Emulated {
+class Fields : public testing::LibraryCase {
  protected:
-  void TearDown() override {
-    if (save_buffer) close_screen();
-    save_buffer = nullptr;
-    Emulated::TearDown();
-  }
-
-  // A fresh machine with the keys of `notation` and the library not started.
-  void boot_with(const std::string& notation) {
-    std::string error;
-    auto keys = pc::parse_key_notation(notation, &error);
-    ASSERT_TRUE(keys) << error;
-    boot(*keys);
-    testing::reset_library();
-  }
-  // The same with the library started.
-  void start(const std::string& notation) {
-    boot_with(notation);
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(open_screen(), 1);
-    vid_scroll_rect(0, 0, 24, 79, 0x07, 0, 0);
-  }
   // Letters over the whole screen, one per row, on a colour no field uses.
   static void paint_rows() {
     for (int16_t r = 0; r < 25; ++r) vid_write_run(r, 0, 80, static_cast<uint8_t>('a' + r), 0x1e);
@@ -330,7 +308,7 @@ class Fields : public testing::Emulated {
 
   int16_t edit(int16_t type, field_value* value, double min, double max,
                const std::string& notation) {
-    start(notation);
+    start(notation, testing::paint_blank);
     if (HasFatalFailure()) return -1;
     return edit_field(field_row, field_col, field_width, type, field_attr, min, max, value);
   }
@@ -508,9 +486,8 @@ class FieldBounds : public Fields, public ::testing::WithParamInterface<BoundCas
 
 TEST_P(FieldBounds, NoTextOrBlankIsWrittenPastTheField) {
   const BoundCase& c = GetParam();
-  start(c.keys);
+  start(c.keys, paint_rows);
   ASSERT_FALSE(HasFatalFailure());
-  paint_rows();
   field_value value = c.value;
   edit_field(field_row, field_col, c.width, c.type, field_attr, -DBL_MAX, DBL_MAX, &value);
   ASSERT_EQ(front->snapshots.size(), 1u);
@@ -568,7 +545,7 @@ TEST_P(FieldWithoutScreen, IsRefusedAndDrawsAndReadsNothing) {
     start(keys);
     close_screen();
   } else {
-    boot_with(keys);
+    boot_library(keys);
   }
   ASSERT_FALSE(HasFatalFailure());
   paint_rows();

@@ -12,9 +12,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "emulated.h"
-#include "library_reset.h"
-#include "pc/key_notation.h"
+#include "library_case.h"
 #include "screen/screen_state.h"
 
 namespace corvana::testing {
@@ -37,16 +35,12 @@ std::string rtrim(std::string s) {
   return s;
 }
 
-class Install : public Emulated {
+class Install : public LibraryCase {
  protected:
   // Runs the installer with the keys in `notation`; its exit code, or -1
   // when it wanted more keys than the script has.
   int run(const std::string& notation) {
-    std::string error;
-    auto keys = pc::parse_key_notation(notation, &error);
-    EXPECT_TRUE(keys) << error;
-    boot(keys.value_or(std::vector<pc::KeyEvent>{}));
-    reset_library();
+    boot_library(notation);
     try {
       installer::main();
     } catch (const pc::ProgramExit& e) {

@@ -16,8 +16,7 @@
 
 #include "console/console.h"
 #include "dialog/dialog.h"
-#include "emulated.h"
-#include "library_reset.h"
+#include "library_case.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"
 
@@ -40,30 +39,22 @@ uint8_t attr_in(const pc::Snapshot& s, int row, int col) {
   return s.cells[static_cast<std::size_t>((row * 80 + col) * 2 + 1)];
 }
 
-class Menus : public testing::Emulated {
+class Menus : public testing::LibraryCase {
  protected:
   void TearDown() override {
     // A message here would find no key: every test leaves its menus so
     // that releasing them is silent.
     release_all_menus();
     EXPECT_EQ(machine->heap_in_use, heap_at_start) << "every menu gave its heap back";
-    if (save_buffer) close_screen();
-    save_buffer = nullptr;
-    Emulated::TearDown();
+    LibraryCase::TearDown();
   }
 
   // A fresh machine and library whose messages are each looked at in a
   // snapshot and answered with Enter.
   void start(int messages = 0) {
-    std::vector<pc::KeyEvent> keys;
-    for (int i = 0; i < messages; ++i) {
-      keys.push_back({pc::KeyEvent::Kind::snap, 0, false});
-      keys.push_back(testing::key(0x1C0D));
-    }
-    boot(keys);
-    testing::reset_library();
-    ASSERT_EQ(open_screen(), 1);
-    vid_scroll_rect(0, 0, 24, 79, 0x07, 0, 0);
+    std::string keys;
+    for (int i = 0; i < messages; ++i) keys += "<snap><Enter>";
+    LibraryCase::start(keys, testing::paint_blank);
     heap_at_start = machine->heap_in_use;
   }
 

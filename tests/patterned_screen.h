@@ -1,14 +1,9 @@
-// A machine with the window library ready and every cell of the screen
-// patterned, for tests that draw over it and look at what is left.
+// A patterned screen, for tests that draw over it and look at what is left.
 #pragma once
 
 #include <cstdint>
 
 #include "console/console.h"
-#include "library_case.h"
-#include "library_reset.h"
-#include "screen/screen_state.h"
-#include "window/window.h"
 
 namespace corvana::testing {
 
@@ -17,21 +12,10 @@ namespace corvana::testing {
 inline uint8_t pattern_ch(int r, int c) { return static_cast<uint8_t>('a' + (r * 7 + c) % 26); }
 inline uint8_t pattern_attr(int r, int c) { return static_cast<uint8_t>(0x20 + (r + c) % 7); }
 
-class PatternedScreen : public LibraryCase {
- protected:
-  // Boots the machine `desc` describes with the library started again, the
-  // save buffer taken and the palette chosen, and patterns the screen.
-  void boot_patterned() {
-    give_back_save_buffer();
-    boot();
-    reset_library();
-    reset_window_state();
-    save_buffer = static_cast<uint8_t*>(alloc_block(save_buffer_bytes));
-    choose_palette();
-    for (int16_t r = 0; r < 25; ++r) {
-      for (int16_t c = 0; c < 80; ++c) vid_write_run(r, c, 1, pattern_ch(r, c), pattern_attr(r, c));
-    }
+inline void paint_pattern() {
+  for (int16_t r = 0; r < 25; ++r) {
+    for (int16_t c = 0; c < 80; ++c) vid_write_run(r, c, 1, pattern_ch(r, c), pattern_attr(r, c));
   }
-};
+}
 
 }  // namespace corvana::testing

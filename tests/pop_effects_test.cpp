@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "emulated.h"
 #include "lettered_screen.h"
-#include "library_reset.h"
+#include "library_case.h"
 #include "pc/headless_front_end.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"
@@ -71,21 +70,13 @@ class Recorder : public pc::HeadlessFrontEnd {
   std::vector<uint8_t> last_;
 };
 
-class PopEffects : public testing::Emulated {
+class PopEffects : public testing::LibraryCase {
  protected:
   void SetUp() override {
-    Emulated::SetUp();
-    testing::reset_library();
+    LibraryCase::SetUp();
     auto recording = std::make_unique<Recorder>();
     recorder = recording.get();
-    boot(std::move(recording));
-    ASSERT_EQ(open_screen(), 1);
-    testing::paint_letters();
-  }
-  void TearDown() override {
-    close_screen();
-    save_buffer = nullptr;
-    Emulated::TearDown();
+    start(std::move(recording), testing::paint_letters);
   }
 
   // The top-left corners of a series of rectangles, watched on screen.

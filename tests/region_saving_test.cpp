@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "library_case.h"
 #include "patterned_screen.h"
 #include "pc/pc.h"
 #include "screen/screen_state.h"
@@ -24,10 +25,10 @@ namespace fs = std::filesystem;
 constexpr uint8_t scribble = 0xEE;
 const std::vector<std::pair<int, int>> error_tone = {{493, 550}};
 
-class Saving : public PatternedScreen {
+class Saving : public LibraryCase {
  protected:
   void SetUp() override {
-    PatternedScreen::SetUp();
+    LibraryCase::SetUp();
     fresh();
   }
 
@@ -35,7 +36,7 @@ class Saving : public PatternedScreen {
   // 4000), with a patterned screen and one window pushed on the stack.
   void fresh(std::optional<std::size_t> heap = std::nullopt, int16_t top_index = 19) {
     desc.heap_limit = heap;
-    boot_patterned();
+    start("", paint_pattern);
     free_windows = top_index;
     set_cursor_kind(2);
   }
@@ -60,7 +61,13 @@ class Saving : public PatternedScreen {
     }
     return true;
   }
-  bool no_save_files() const { return fs::is_empty(drive_c.path()); }
+  // Nothing on drive C but the settings file start-up writes.
+  bool no_save_files() const {
+    for (const fs::directory_entry& e : fs::directory_iterator(drive_c.path())) {
+      if (e.path().filename() != "ATTRIB.DAT") return false;
+    }
+    return true;
+  }
 };
 
 TEST_F(Saving, HeapCopyTakesTheRectangleCutAtTheBuffer) {

@@ -8,11 +8,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "emulated.h"
 #include "library_case.h"
-#include "library_reset.h"
 #include "menu/menu.h"
-#include "pc/key_notation.h"
 #include "pc/pc.h"
 #include "run_program.h"
 #include "screen/screen_setup.h"
@@ -30,8 +27,7 @@ class Startup : public LibraryCase {
   int16_t start(const char* adapter, const char* settings) {
     desc.adapter = *pc::adapter_by_name(adapter);
     if (settings) std::ofstream(settings_file(), std::ios::binary) << settings;
-    boot();
-    reset_library();
+    boot_library();
     return open_screen();
   }
   fs::path settings_file() const { return drive_c.path() / "ATTRIB.DAT"; }
@@ -88,11 +84,7 @@ class Question : public Startup {
   // at (3, 7) and an X on row 6; false when it wanted more keys.
   bool ask(const std::string& notation) {
     desc.adapter = *pc::adapter_by_name("cga");
-    std::string error;
-    auto keys = pc::parse_key_notation(notation, &error);
-    EXPECT_TRUE(keys) << error;
-    boot(keys.value_or(std::vector<pc::KeyEvent>{}));
-    reset_library();
+    boot_library(notation);
     vid_write_run(6, 40, 1, 'X', 0x1E);
     vid_set_cursor(3, 7);
     set_cursor_kind(1);
@@ -255,8 +247,7 @@ TEST_F(QuestionInTheInstaller, AskedOnTheFirstRunOnly) {
 
 TEST_F(Startup, BlankAtTheCursorAndTheCursorMovesOn) {
   desc.adapter = *pc::adapter_by_name("vga");
-  boot();
-  reset_library();
+  boot_library();
   vid_write_run(3, 7, 1, 'X', 0x1E);
   vid_set_cursor(3, 7);
   std::strcpy(save_file_dir, "D:\\SAVE\\");
@@ -270,8 +261,7 @@ TEST_F(Startup, BlankAtTheCursorAndTheCursorMovesOn) {
 
 TEST_F(Startup, NoMemoryForTheSaveBuffer) {
   desc.heap_limit = 3999;
-  boot();
-  reset_library();
+  boot_library();
   menu_record* kept = reinterpret_cast<menu_record*>(&desc);  // any marker; never dereferenced
   menu_table[1] = kept;
   EXPECT_EQ(open_screen(), 0);
@@ -295,8 +285,7 @@ TEST_F(Startup, CloseScreenLeavesTheMenus) {
 
 TEST_F(Startup, OpenScreenEmptiesTheMenuTable) {
   desc.adapter = *pc::adapter_by_name("vga");
-  boot();
-  reset_library();
+  boot_library();
   menu_table[50] = reinterpret_cast<menu_record*>(&desc);
   ASSERT_EQ(open_screen(), 1);
   for (menu_record* slot : menu_table) EXPECT_EQ(slot, nullptr);

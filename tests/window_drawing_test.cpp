@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "library_case.h"
 #include "patterned_screen.h"
 #include "screen/screen_state.h"
 #include "window/window.h"
@@ -22,17 +23,17 @@ using Screen = std::array<std::array<Cell, 80>, 25>;
 
 Cell pattern(int r, int c) { return {pattern_ch(r, c), pattern_attr(r, c)}; }
 
-class Drawing : public PatternedScreen {
+class Drawing : public LibraryCase {
  protected:
   void SetUp() override {
-    PatternedScreen::SetUp();
+    LibraryCase::SetUp();
     fresh();
   }
 
   // A new machine with the patterned screen, the save buffer and the palette;
   // each case of a table starts from one.
   void fresh() {
-    boot_patterned();
+    start("", paint_pattern);
     for (int r = 0; r < 25; ++r) {
       for (int c = 0; c < 80; ++c) expected[r][c] = pattern(r, c);
     }

@@ -17,9 +17,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "emulated.h"
 #include "lettered_screen.h"
-#include "library_reset.h"
+#include "library_case.h"
 #include "pc/headless_front_end.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"
@@ -76,31 +75,19 @@ class Watcher : public pc::HeadlessFrontEnd {
   std::vector<std::pair<int, int>> cells_;
 };
 
-class WindowStack : public testing::Emulated {
+class WindowStack : public testing::LibraryCase {
  protected:
   void SetUp() override {
-    Emulated::SetUp();
+    LibraryCase::SetUp();
     start();
-  }
-  void TearDown() override {
-    let_go_of_screen();
-    Emulated::TearDown();
-  }
-  void let_go_of_screen() {
-    if (save_buffer) close_screen();
-    save_buffer = nullptr;
   }
 
   // A fresh machine and library, the screen filled with letters whose
   // attributes differ from each cell to the next, the cursor thick at (7, 33).
   void start() {
-    let_go_of_screen();
-    testing::reset_library();
     auto watching = std::make_unique<Watcher>();
     watcher = watching.get();
-    boot(std::move(watching));
-    ASSERT_EQ(open_screen(), 1);
-    testing::paint_letters();
+    LibraryCase::start(std::move(watching), testing::paint_letters);
     heap_at_start = machine->heap_in_use;
   }
 
@@ -533,8 +520,7 @@ TEST_F(WindowStack, WithoutTheScreenNoWindowOpensOrCloses) {
   EXPECT_EQ(free_windows, 19);
 
   // Before the screen ever opened.
-  testing::reset_library();
-  boot();
+  boot_library();
   testing::paint_letters();
   const pc::Snapshot fresh = snap();
   EXPECT_EQ(open(window, 3), 0);
