@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "field/field.h"
+#include "json_reader.h"
 #include "library_case.h"
 #include "pc/key_notation.h"
 #include "run_program.h"
@@ -678,16 +679,6 @@ namespace fs = std::filesystem;
 // One screen of the tour's dump: 25 rows of glyphs as UTF-8 text.
 using Screen = std::vector<std::string>;
 
-// The screens of the dump: the last one first, then each snapshot.
-std::vector<Screen> screens_of(const std::string& dump) {
-  std::vector<Screen> out;
-  for (std::size_t at = 0;;) {
-    Screen s = testing::dump_rows(dump, "screen", at);
-    if (s.empty()) return out;
-    out.push_back(s);
-  }
-}
-
 struct TourRun {
   int status = -1;
   std::vector<Screen> snaps;
@@ -698,7 +689,7 @@ TourRun run_tour(const fs::path& drive, const std::string& keys) {
   TourRun run;
   run.status = testing::run_program(
       {CORVANA_TOUR, "--drive", "C=" + drive.string(), "--keys", keys, "--dump", dump.string()});
-  run.snaps = screens_of(testing::read_file(dump));
+  run.snaps = testing::dump_screens(testing::read_json(testing::read_file(dump)), "screen");
   if (!run.snaps.empty()) run.snaps.erase(run.snaps.begin());
   return run;
 }

@@ -1,5 +1,4 @@
-// One of our programs run as a child process, headless from a key script, and
-// the screens of the dump it writes read back.
+// One of our programs run as a child process, headless from a key script.
 #pragma once
 
 #include <fcntl.h>
@@ -31,40 +30,6 @@ inline int run_program(std::vector<std::string> args, bool quiet = false) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// The JSON string starting at text[at] (the opening quote); at moves past it.
-inline std::string json_string(const std::string& text, std::size_t& at) {
-  std::string s;
-  for (++at; at < text.size() && text[at] != '"'; ++at) {
-    if (text[at] != '\\') {
-      s += text[at];
-    } else if (++at < text.size() && text[at] == 'u') {
-      s += static_cast<char>(std::stoi(text.substr(at + 1, 4), nullptr, 16));
-      at += 4;
-    } else if (at < text.size()) {
-      s += text[at];
-    }
-  }
-  ++at;
-  return s;
-}
-
-// The 25 strings of the next array named `key` in a dump, searched from
-// `at`; none when there is no such array or it is short. at moves past them.
-inline std::vector<std::string> dump_rows(const std::string& text, const std::string& key,
-                                          std::size_t& at) {
-  const std::string opening = "\"" + key + "\": [";
-  at = text.find(opening, at);
-  std::vector<std::string> rows;
-  if (at == std::string::npos) return rows;
-  at += opening.size();
-  for (int i = 0; i < 25; ++i) {
-    at = text.find('"', at);
-    if (at == std::string::npos) return {};
-    rows.push_back(json_string(text, at));
-  }
-  return rows;
 }
 
 }  // namespace corvana::testing

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "json_reader.h"
 #include "library_case.h"
 #include "menu/menu.h"
 #include "pc/pc.h"
@@ -201,15 +202,9 @@ class QuestionInTheInstaller : public ::testing::Test {
     r.status = run_program({CORVANA_INSTALL_PROGRAM, "--drive", "C=" + drive.path().string(),
                             "--adapter", "cga", "--keys", keys, "--dump", dump.string()},
                            true);
-    const std::string json = read_file(dump);
-    for (std::size_t at = 0;;) {
-      std::vector<std::string> screen = dump_rows(json, "screen", at);
-      if (screen.empty()) break;
-      r.screens.push_back(screen);
-      std::vector<std::string> attrs = dump_rows(json, "attrs", at);
-      if (attrs.empty()) break;
-      r.attrs.push_back(attrs);
-    }
+    const Json json = read_json(read_file(dump));
+    r.screens = dump_screens(json, "screen");
+    r.attrs = dump_screens(json, "attrs");
     return r;
   }
   std::string settings() const { return read_file(drive.path() / "ATTRIB.DAT"); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "emulated.h"
+#include "json_reader.h"
 #include "run_program.h"
 
 namespace corvana::testing {
@@ -54,31 +55,24 @@ struct TourRun {
 // options, and reads its dump.
 TourRun run_tour(const fs::path& drive, const std::string& keys,
                  std::vector<std::string> extra = {}) {
-  fs::path dump = drive.parent_path() / (drive.filename().string() + "-dump.json");
+  const fs::path dump_file = drive.parent_path() / (drive.filename().string() + "-dump.json");
   std::vector<std::string> args = {CORVANA_TOUR, "--drive", "C=" + drive.string(), "--keys",
-                                   keys,         "--dump",  dump.string()};
+                                   keys,         "--dump",  dump_file.string()};
   args.insert(args.end(), extra.begin(), extra.end());
   TourRun run;
   run.status = run_program(args);
-  const std::string text = read_file(dump);
-  fs::remove(dump);
-  for (std::size_t at = 0;;) {
-    Screen s;
-    for (const std::string& row : dump_rows(text, "screen", at))
-      s.glyphs.push_back(utf8_glyphs(row));
-    s.attrs = dump_rows(text, "attrs", at);
-    if (s.glyphs.size() != 25 || s.attrs.size() != 25) break;
-    (run.last.glyphs.empty() ? run.last : run.steps.emplace_back()) = s;
+  const Json dump = read_json(read_file(dump_file));
+  fs::remove(dump_file);
+  const std::vector<std::vector<std::string>> screens = dump_screens(dump, "screen"),
+                                              attrs = dump_screens(dump, "attrs");
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    Screen& s = i == 0 ? run.last : run.steps.emplace_back();
+    for (const std::string& row : screens[i]) s.glyphs.push_back(utf8_glyphs(row));
+    s.attrs = attrs[i];
   }
-  if (std::size_t p = text.find("\"page\": "); p != std::string::npos)
-    run.page = std::stoi(text.substr(p + 8));
-  // Tones are [frequency, duration] pairs, and the list is empty or ends
-  // with the last pair's bracket and its own.
-  if (std::size_t p = text.find("\"tones\": ["); p != std::string::npos) {
-    const std::size_t from = p + 10, to = text.find(text[from] == ']' ? "]" : "]]", from);
-    if (to == std::string::npos) return run;
-    run.tones = static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
-                                            text.begin() + static_cast<std::ptrdiff_t>(to), '['));
+  if (dump.type == Json::Type::object) {
+    run.page = static_cast<int>(dump["page"].n);
+    run.tones = static_cast<int>(dump["tones"].items.size());
   }
   return run;
 }
