@@ -1,0 +1,236 @@
+// The bytes the screen writer sends a terminal for a change of the emulated
+// screen, on terminals described by their capability strings: a screen as
+// it was, the screen as it is now, and exactly what must go out between.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "host/screen_writer.h"
+
+namespace {
+
+using corvana::host::Capabilities;
+using corvana::host::Screen;
+using corvana::host::ScreenWriter;
+
+std::string cursor_address(int row, int col) {
+  return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+}
+
+// Sixteen colours, a one-left string, cursor visibility and shapes, auto
+// margins that wait at the last column.
+Capabilities xterm_like() {
+  Capabilities c;
+  c.plain = "\x1b[m";
+  c.bold = "\x1b[1m";
+  c.blink = "\x1b[5m";
+  c.underline = "\x1b[4m";
+  c.reverse = "\x1b[7m";
+  for (int n = 0; n < 16; ++n) {
+    c.foreground.push_back("\x1b[" + std::to_string(n < 8 ? 30 + n : 90 + n - 8) + "m");
+    c.background.push_back("\x1b[" + std::to_string(n < 8 ? 40 + n : 100 + n - 8) + "m");
+  }
+  c.move = cursor_address;
+  c.left = "\b";
+  c.hide_cursor = "\x1b[?25l";
+  c.show_cursor = "\x1b[?25h";
+  c.underline_cursor = "\x1b[3 q";
+  c.block_cursor = "\x1b[1 q";
+  c.clear = "\x1b[H\x1b[2J";
+  c.wrap_off = "\x1b[?7l";
+  c.wrap_on = "\x1b[?7h";
+  c.glyphs = corvana::host::terminal_glyphs(false);
+  c.glyphs[0xC4] = "\xE2\x94\x80";
+  return c;
+}
+
+// Eight colours, and a last cell that scrolls unless wrapping is turned off.
+Capabilities eight_colours() {
+  Capabilities c = xterm_like();
+  c.foreground.resize(8);
+  c.background.resize(8);
+  c.last_cell_scrolls = true;
+  return c;
+}
+
+// No colour, no blink, no one-left string, no cursor strings; a last cell
+// that scrolls and no way to turn wrapping off.
+Capabilities minimal() {
+  Capabilities c;
+  c.plain = "\x1b[m";
+  c.bold = "\x1b[1m";
+  c.underline = "\x1b[4m";
+  c.reverse = "\x1b[7m";
+  c.move = cursor_address;
+  c.clear = "\x1b[H\x1b[J";
+  c.last_cell_scrolls = true;
+  c.glyphs = corvana::host::terminal_glyphs(false);
+  return c;
+}
+
+void put(Screen& s, int row, int col, std::string_view text, uint8_t attr) {
+  for (char ch : text) {
+    const auto i = static_cast<std::size_t>(row * Screen::cols + col++);
+    s.chars.at(i) = static_cast<uint8_t>(ch);
+    s.attrs.at(i) = attr;
+  }
+}
+
+void cursor(Screen& s, int row, int col) {
+  s.cursor_row = row;
+  s.cursor_col = col;
+}
+
+// An input field in black on white on row 10, with `text` typed and the
+// cursor at `at`.
+std::function<void(Screen&)> field(std::string_view text, int at) {
+  return [text, at](Screen& s) {
+    put(s, 10, 20, std::string(20, ' '), 0x70);
+    put(s, 10, 20, text, 0x70);
+    cursor(s, 10, 20 + at);
+  };
+}
+
+// Rows first..last of a screen in one style, as a terminal that knows
+// nothing of them is sent them.
+std::string blank_rows(int first, int last, std::size_t last_row_width = 80) {
+  std::string s;
+  for (int r = first; r <= last; ++r) {
+    s += "\x1b[" + std::to_string(r + 1) + ";1H" + std::string(r == 24 ? last_row_width : 80, ' ');
+  }
+  return s;
+}
+
+struct Case {
+  Capabilities caps;
+  std::function<void(Screen&)> before;  // empty: the terminal was just cleared
+  std::function<void(Screen&)> after;
+  std::string bytes;
+  int term_rows = 25;
+};
+
+TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
+  const auto nothing = [](Screen&) {};
+  const Case cases[] = {
+      // Unchanged cells, style or cursor sent again.
+      {xterm_like(), field("ab", 2), field("ab", 2), ""},
+      // A first paint that leaves a cell unwritten or the cursor unset: every row from its start,
+      // the style changed only where the attribute does, the cursor shown in its shape.
+      {xterm_like(), nullptr,
+       [](Screen& s) {
+         put(s, 0, 0, "Hi", 0x1F);
+         cursor(s, 0, 2);
+       },
+       "\x1b[m\x1b[H\x1b[2J"
+       "\x1b[1;1H\x1b[m\x1b[97m\x1b[44mHi\x1b[m\x1b[37m\x1b[40m" +
+           std::string(78, ' ') + blank_rows(1, 24) + "\x1b[1;3H\x1b[?25h\x1b[3 q"},
+      // The bottom right cell written where that scrolls the whole screen a row.
+      {minimal(), nullptr,
+       [](Screen& s) {
+         put(s, 24, 79, "Z", 0x07);
+         cursor(s, 12, 40);
+       },
+       "\x1b[m\x1b[H\x1b[J\x1b[1;1H\x1b[m" + std::string(80, ' ') + blank_rows(1, 24, 79) +
+           "\x1b[13;41H"},
+      // One echoed character in a field costs more than its 1 byte.
+      {xterm_like(), field("", 0), field("X", 1), "X"},
+      // The next one, typed over the field's old text, costs more than its 1 byte.
+      {xterm_like(), field("Xbc", 1), field("XYc", 2), "Y"},
+      // A backspace that moves the cursor by address instead of one cell left: 3 bytes.
+      {xterm_like(), field("XY", 2), field("X", 1), "\b \b"},
+      // A one-left string used where the terminal has none.
+      {minimal(), field("XY", 2), field("X", 1), "\x1b[11;22H \x1b[11;22H"},
+      // A cursor move that sends cells or styles.
+      {xterm_like(), nothing, [](Screen& s) { cursor(s, 12, 40); }, "\x1b[13;41H"},
+      // The cursor put on a field without its style, so a typed character shows in the wrong
+      // colours.
+      {xterm_like(),
+       [](Screen& s) {
+         field("", 0)(s);
+         cursor(s, 0, 0);
+       },
+       field("", 0), "\x1b[m\x1b[30m\x1b[47m\x1b[11;21H"},
+      // Cells compared by their character alone, missing a change of attribute.
+      {xterm_like(), [](Screen& s) { put(s, 3, 5, "A", 0x07); },
+       [](Screen& s) { put(s, 3, 5, "A", 0x1F); },
+       "\x1b[4;6H\x1b[m\x1b[97m\x1b[44mA\x1b[m\x1b[37m\x1b[40m\x1b[1;1H"},
+      // PC colour numbers sent as they are (the PC's blue is the terminal's 4), bright or blink
+      // lost.
+      {xterm_like(), nothing,
+       [](Screen& s) {
+         put(s, 3, 0, "Y", 0x1E);
+         put(s, 3, 1, "B", 0x8C);
+       },
+       "\x1b[4;1H\x1b[m\x1b[93m\x1b[44mY\x1b[m\x1b[5m\x1b[91m\x1b[40mB\x1b[m\x1b[37m\x1b[40m\x1b[1;"
+       "1H"},
+      // A bright colour asked of a terminal of eight instead of bold.
+      {eight_colours(), nothing, [](Screen& s) { put(s, 3, 0, "Y", 0x1E); },
+       "\x1b[4;1H\x1b[m\x1b[1m\x1b[33m\x1b[44mY\x1b[m\x1b[37m\x1b[40m\x1b[1;1H"},
+      // Without colour: reverse, underline and bright as modes; invisible text sent as itself.
+      {minimal(), nothing,
+       [](Screen& s) {
+         put(s, 3, 0, "Rev", 0x70);
+         put(s, 3, 4, "Und", 0x01);
+         put(s, 3, 8, "Hid", 0x00);
+         put(s, 3, 12, "Bri", 0x0F);
+       },
+       "\x1b[4;1H\x1b[m\x1b[7mRev\x1b[4;5H\x1b[m\x1b[4mUnd\x1b[4;9H\x1b[m   "
+       "\x1b[4;13H\x1b[m\x1b[1mBri"
+       "\x1b[m\x1b[1;1H"},
+      // A monochrome screen in the PC's colours: its underline attribute would show blue.
+      {xterm_like(), [](Screen& s) { s.mono = true; },
+       [](Screen& s) {
+         s.mono = true;
+         put(s, 3, 20, "under", 0x01);
+         put(s, 3, 30, "hid", 0x00);
+       },
+       "\x1b[4;21H\x1b[m\x1b[4m\x1b[37m\x1b[40munder\x1b[4;31H\x1b[m\x1b[37m\x1b[40m   "
+       "\x1b[m\x1b[37m\x1b[40m\x1b[1;1H"},
+      // A cursor move where sending the two cells in between again is shorter.
+      {xterm_like(), [](Screen& s) { put(s, 5, 10, "abcd", 0x07); },
+       [](Screen& s) { put(s, 5, 10, "AbcD", 0x07); }, "\x1b[6;11HAbcD\x1b[1;1H"},
+      // The cursor taken to stand past the last column once it is written: terminals differ there.
+      {xterm_like(), nothing,
+       [](Screen& s) {
+         put(s, 5, 79, "E", 0x07);
+         cursor(s, 5, 79);
+       },
+       "\x1b[6;80HE\x1b[6;80H"},
+      // The bottom right cell written with wrapping on, scrolling the screen.
+      {eight_colours(), nothing, [](Screen& s) { put(s, 24, 79, "Z", 0x07); },
+       "\x1b[25;80H\x1b[?7lZ\x1b[?7h\x1b[1;1H"},
+      // A code page 437 byte sent raw instead of the terminal's glyph for it.
+      {xterm_like(), nothing, [](Screen& s) { put(s, 1, 0, "\xC4\xC4", 0x07); },
+       "\x1b[2;1H\xE2\x94\x80\xE2\x94\x80\x1b[1;1H"},
+      // A hidden cursor left showing.
+      {xterm_like(), nothing, [](Screen& s) { s.cursor_start = 0x20; }, "\x1b[?25l"},
+      // A cursor from the top of the cell not shown as a block.
+      {xterm_like(), nothing, [](Screen& s) { s.cursor_start = 0; }, "\x1b[1 q"},
+      // A screen cut off on a terminal too small for it, instead of a notice.
+      {xterm_like(), nullptr, nothing,
+       "\x1b[m\x1b[H\x1b[2J\x1b[m\x1b[H\x1b[2J\x1b[1;1HCorvana needs a terminal of at least "
+       "80x25\x1b[2;1HThis one is 80x24\x1b[?25l",
+       24},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    const Case& c = cases[i];
+    ScreenWriter writer(c.caps);
+    std::string out;
+    writer.start_over(c.term_rows, 80, out);
+    if (c.before) {
+      Screen before;
+      c.before(before);
+      writer.show(before, out);
+      out.clear();
+    }
+    Screen after;
+    c.after(after);
+    writer.show(after, out);
+    EXPECT_EQ(out, c.bytes);
+  }
+}
+
+}  // namespace
