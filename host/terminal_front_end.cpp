@@ -147,10 +147,10 @@ struct TerminalFrontEnd::Terminal {
 };
 
 TerminalFrontEnd::Terminal::Terminal() {
-  const std::string cnorm = capability("cnorm"), sgr0 = capability("sgr0");
   // Keys arrive in the keypad's normal mode, which the decoder reads.
-  const TerminalRestore restore{capability("Se") + cnorm + sgr0 + capability("rmkx"),
-                                capability("rmcup"), capability("smcup") + capability("rmkx")};
+  const TerminalRestore restore{
+      capability("Se") + capability("cnorm") + capability("sgr0") + capability("rmkx"),
+      capability("rmcup"), capability("smcup") + capability("rmkx")};
   signals.install(restore);
   out += restore.enter;
   start_over();

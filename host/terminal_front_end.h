@@ -26,7 +26,7 @@ class TerminalFrontEnd : public pc::FrontEnd {
   void video_changed(pc::Machine& m) override;
 
  private:
-  struct Terminal;  // the curses side
+  struct Terminal;  // the terminal's signals, input and screen writer, put together
   std::unique_ptr<Terminal> t_;
 };
 
