@@ -32,6 +32,9 @@ constexpr uint64_t frame_us = 1000000 / 60;
 
 bool terminal_in_use = false;
 
+// Any tone rings the terminal's bell; this one tells of a refused character.
+constexpr double refused_bell_hz = 1000;
+
 // A terminfo string capability, empty when the terminal lacks it.
 std::string capability(const char* name) {
   char* s = tigetstr(name);
@@ -119,7 +122,7 @@ struct TerminalFrontEnd::Terminal {
   // modes are set before anything is written to it.
   TerminalEntry entry;
   TerminalSignals signals;
-  TerminalInput input{entry.utf8};
+  TerminalInput input{entry.utf8, terminal_keys(capability)};
   ScreenWriter writer{fetch_capabilities(entry.utf8)};
   std::string bel = capability("bel");
   std::string out;  // what goes to the terminal in one write
@@ -231,6 +234,7 @@ uint16_t TerminalFrontEnd::wait_key(Machine& m) {
   t_->machine = &m;
   for (;;) {
     t_->input.settle_escape();
+    if (t_->input.take_refused()) speaker(refused_bell_hz);
     if (std::optional<uint16_t> w = t_->input.take_key()) {
       t_->input.deliver(m);  // the rest is type-ahead
       return *w;
@@ -249,6 +253,7 @@ void TerminalFrontEnd::poll_keys(Machine& m) {
   t_->draw(m);
   t_->input.read_waiting();
   t_->input.settle_escape();
+  if (t_->input.take_refused()) speaker(refused_bell_hz);
   t_->input.deliver(m);
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <utility>
 
 namespace corvana::host {
 namespace {
@@ -21,7 +22,8 @@ uint64_t now_us() {
 
 }  // namespace
 
-TerminalInput::TerminalInput(bool utf8) : decoder_(utf8) {
+TerminalInput::TerminalInput(bool utf8, std::vector<TerminalKey> keys)
+    : decoder_(utf8, std::move(keys)) {
   if (const char* d = std::getenv("ESCDELAY")) {
     char* end = nullptr;
     long ms = std::strtol(d, &end, 10);
@@ -45,7 +47,11 @@ void TerminalInput::read() {
 
 void TerminalInput::queue() {
   for (uint16_t w : decoded_) {
-    if (keys_.size() < max_queued_keys) keys_.push_back(w);
+    if (w == KeyDecoder::refused_character) {
+      refused_ = true;
+    } else if (keys_.size() < max_queued_keys) {
+      keys_.push_back(w);
+    }
   }
 }
 
@@ -90,6 +96,8 @@ std::optional<uint16_t> TerminalInput::take_key() {
   keys_.pop_front();
   return w;
 }
+
+bool TerminalInput::take_refused() { return std::exchange(refused_, false); }
 
 void TerminalInput::deliver(pc::Machine& m) {
   while (!keys_.empty() && m.push_key(keys_.front())) keys_.pop_front();

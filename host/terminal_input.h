@@ -16,7 +16,8 @@ namespace corvana::host {
 class TerminalInput {
  public:
   // The escape delay is ESCDELAY's, in milliseconds, as terminal programs read it.
-  explicit TerminalInput(bool utf8);
+  // keys: the terminal's own key strings, from its description.
+  TerminalInput(bool utf8, std::vector<TerminalKey> keys);
 
   // Sleeps until the terminal sends something, wake_fd turns readable or a
   // pending Esc is due, and reads what came. The reads throw pc::InputClosed
@@ -32,6 +33,9 @@ class TerminalInput {
   std::optional<uint16_t> take_key();
   // As many waiting keys as the machine's buffer takes: type-ahead.
   void deliver(pc::Machine& m);
+  // Whether a character was refused since the last call (a key code typed as
+  // a character): the front end rings the bell for it.
+  bool take_refused();
 
  private:
   void read();
@@ -43,6 +47,7 @@ class TerminalInput {
   std::deque<uint16_t> keys_;
   uint64_t escape_delay_us_ = 25000;
   uint64_t last_byte_us_ = 0;
+  bool refused_ = false;
 };
 
 }  // namespace corvana::host

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "pc/machine.h"
+#include "scratch_drive.h"
 
 namespace corvana::host {
 namespace {
@@ -65,6 +66,7 @@ void on_fatal_signal(int sig) {
   put_terminal_back();
   write_last_screen();
   pc::remove_unfinished_files();
+  remove_scratch_drive();
   // The handler was reset to the default action: the parent sees the real cause.
   raise(sig);
 }

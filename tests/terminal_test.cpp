@@ -207,7 +207,7 @@ TEST_F(Terminal, KeysArriveAsBiosWords) {
       {"C-PPage", "8400"},  // Ctrl-PgUp on the editing keypad
       {"BSpace", "0E08"},   // Backspace sent as 7Fh
       {"Escape", "011B"},   // a lone Esc after the escape delay
-      {"é", "0082"},        // UTF-8 typing as its code page 437 code
+      {"~", "297E"},        // UTF-8 typing below 80h as its code page 437 code
       {"a", "1E61"},
   };
   int n = 0;
@@ -216,6 +216,11 @@ TEST_F(Terminal, KeysArriveAsBiosWords) {
     std::string want = "key " + std::string(k.word) + " #" + std::to_string(++n);
     EXPECT_TRUE(eventually([&] { return row(2) == want; })) << k.key << ": " << row(2);
   }
+  // é is 130 in code page 437, the key code of F3: refused, so the next key
+  // typed is the next to arrive.
+  tmux("send-keys -t 0 'é' 'b'");
+  const std::string want = "key 3062 #" + std::to_string(++n);
+  EXPECT_TRUE(eventually([&] { return row(2) == want; })) << row(2);
   // The cursor stands where the probe put it, on the row of the key words.
   EXPECT_EQ(tmux("display -p '#{cursor_x},#{cursor_y},#{cursor_flag}'"), "14,2,1\n");
 }
