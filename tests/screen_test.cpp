@@ -15,6 +15,7 @@
 #include "run_program.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"
+#include "window/window.h"
 
 namespace corvana::testing {
 namespace {
@@ -284,6 +285,90 @@ TEST_F(Startup, OpenScreenEmptiesTheMenuTable) {
   menu_table[50] = reinterpret_cast<menu_record*>(&desc);
   ASSERT_EQ(open_screen(), 1);
   for (menu_record* slot : menu_table) EXPECT_EQ(slot, nullptr);
+}
+
+// --- A fresh start for the next run -------------------------------------------
+
+TEST_F(Startup, ResetLibraryStateGivesTheNextRunAFreshStart) {
+  // A run that ends with every layer's state changed and nothing given back:
+  // pages, function keys and help index, settings and save-file folders, a
+  // menu and the shared empty text, three windows with heap copies, the
+  // screen open.
+  fs::create_directory(drive_c.path() / "OLD");
+  ASSERT_EQ(start("vga", nullptr), 1);
+  vid_set_page(2);
+  vid_set_page_cursor(0, 0, 3);
+  set_all_fkeys(1);
+  help_index = 9;
+  std::strcpy(settings_dir, "C:\\OLD\\");
+  std::strcpy(save_file_dir, "C:\\OLD\\");
+  ASSERT_EQ(new_menu(), 1);
+  menu_empty_text[0] = 'X';
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(open_window(5, 10, 15, 60, 0, 0x1F, 0, 1), 1);
+  uint8_t* const last_buffer = save_buffer;
+  menu_record* const last_menu = menu_table[1];
+  std::vector<uint8_t*> last_copies;
+  for (int i = 17; i < 20; ++i) last_copies.push_back(window_stack[i].saved_block);
+  const std::size_t held = machine->heap_in_use;
+
+  reset_library_state();
+  EXPECT_EQ(machine->heap_in_use, held) << "the reset frees nothing";
+  // What the last run left, given back on its own machine. The window copies
+  // are kept until the end, for the check of the region saver below.
+  free_block(last_buffer, save_buffer_bytes);
+  free_block(last_menu, sizeof(menu_record));
+  fs::remove(settings_file());
+
+  // The next run, on a fresh machine booted without another reset.
+  boot(keys_of("x"));
+  EXPECT_EQ(open_window(5, 10, 15, 60, 0, 0x1F, 0, 1), 0) << "no screen before start-up";
+  for (const window_entry& e : window_stack) EXPECT_EQ(e.saved_block, nullptr) << "an old entry";
+  EXPECT_EQ(dialog_pop_effect(), 3) << "display type 0 keeps dialogs in memory";
+  for (uint8_t a : attr_palette) EXPECT_EQ(a, 0) << "no palette before start-up";
+  EXPECT_STREQ(save_file_dir, "");
+  for (int16_t n = 1; n <= 10; ++n) EXPECT_EQ(fkey_enabled(n), 0) << "F" << n;
+  EXPECT_EQ(new_menu(), 1) << "the menu table is empty";
+  EXPECT_EQ(get_menu_string(1, 1)[0], '\0') << "the shared empty text is empty again";
+  release_all_menus();
+
+  ASSERT_EQ(open_screen(), 1);
+  EXPECT_EQ(settings(), "11 0 0") << "the settings file is in C:\\";
+  EXPECT_FALSE(fs::exists(drive_c.path() / "OLD" / "ATTRIB.DAT"));
+
+  // An entry set up by hand naming a block the last run's window kept is no
+  // copy of this run's: restoring it reads nothing and gives nothing back.
+  const std::size_t heap = machine->heap_in_use;
+  const window_entry top = window_stack[19];
+  const int16_t free_before = free_windows;
+  fill_block(save_buffer, save_buffer_bytes, 0xEE);
+  free_windows = 19;
+  window_stack[19] = {5, 10, 15, 60, 1, 0x1F, last_copies.back()};
+  restore_region(5, 10, 15, 60);
+  EXPECT_EQ(machine->heap_in_use, heap);
+  EXPECT_EQ(save_buffer[0], 0xEE);
+  window_stack[19] = top;
+  free_windows = free_before;
+
+  // Output goes to page 0, the page on view, and a window on the next page
+  // shows a copy of it.
+  print_at(0, 0, "fresh");
+  EXPECT_EQ(row(0).substr(0, 5), "fresh");
+  ASSERT_EQ(open_window(5, 10, 15, 60, 4, 0x1F, 0, 1), 1);
+  EXPECT_EQ(row(0).substr(0, 5), "fresh");
+  EXPECT_EQ(close_window(4), 1);
+  show_help_index();
+  EXPECT_EQ(row(24).substr(0, 27), "Help Function -- Index is 0");
+  // Twenty windows deep, and no more.
+  for (int i = 0; i < window_stack_size; ++i) {
+    ASSERT_EQ(open_window(5, 10, 15, 60, 0, 0x1F, 0, 1), 1) << i;
+  }
+  EXPECT_EQ(open_window(5, 10, 15, 60, 0, 0x1F, 0, 1), 0);
+  for (int i = 0; i < window_stack_size; ++i) EXPECT_EQ(close_window(0), 1) << i;
+
+  // The last run's copies, unless a failure above gave one back already.
+  if (!HasFailure()) {
+    for (uint8_t* copy : last_copies) free_block(copy, 11 * 51 * 2);
+  }
 }
 
 }  // namespace
