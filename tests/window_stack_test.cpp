@@ -113,6 +113,17 @@ class WindowStack : public testing::LibraryCase {
     }
     return out;
   }
+  // The first window's save file, wnd19.sav in whatever case the host keeps it.
+  std::optional<std::filesystem::path> first_save_file() const {
+    for (const auto& entry : std::filesystem::directory_iterator(drive_c.path())) {
+      std::string name = entry.path().filename().string();
+      for (char& letter : name)
+        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+      if (name == "wnd19.sav") return entry.path();
+    }
+    return std::nullopt;
+  }
+
   std::pair<int, int> cursor_on(int page) const {
     const pc::Cursor& c = machine->cursor[static_cast<std::size_t>(page)];
     return {c.row, c.col};
@@ -310,13 +321,7 @@ TEST_F(WindowStack, WithTheHeapExhaustedTheCoveredAreaGoesToASaveFile) {
     pc::Snapshot before = snap();
     ASSERT_EQ(open(window, c.effect), 1);
     EXPECT_EQ(window_stack[19].saved_block, nullptr);
-    std::optional<std::filesystem::path> file;
-    for (const auto& entry : std::filesystem::directory_iterator(drive_c.path())) {
-      std::string name = entry.path().filename().string();
-      for (char& letter : name)
-        letter = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
-      if (name == "wnd19.sav") file = entry.path();
-    }
+    const std::optional<std::filesystem::path> file = first_save_file();
     ASSERT_TRUE(file);
     std::ifstream in(*file, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
@@ -340,6 +345,19 @@ TEST_F(WindowStack, WithTheHeapExhaustedTheCoveredAreaGoesToASaveFile) {
     EXPECT_TRUE(std::filesystem::exists(*file));  // save files are left on disk
     EXPECT_TRUE(machine->tones.empty());
   }
+}
+
+// Effect 6 leaves the covered area in the save buffer alone: no heap block,
+// and no file left in the user's directory when the heap is exhausted.
+TEST_F(WindowStack, TheSaveBufferWindowKeepsNoCopyEvenOnDisk) {
+  desc.heap_limit = save_buffer_bytes;
+  start();
+  pc::Snapshot before = snap();
+  ASSERT_EQ(open(window, 6), 1);
+  EXPECT_FALSE(first_save_file());
+  EXPECT_EQ(close_window(6), 1);
+  expect_screen(before);
+  EXPECT_TRUE(machine->tones.empty());
 }
 
 TEST_F(WindowStack, PageWindowsNestThreeDeepAndTheFourthFallsBackOnMemory) {
@@ -389,6 +407,8 @@ TEST_F(WindowStack, AnEffectThatDoesNotMatchTheWindowLeavesItOpen) {
       {4, 3},  // a page window is not in memory
       {3, 7},  // nor is an exploded one on a page
       {6, 0},  // the save buffer window has save mode 1
+      {0, 2},  // effect 2 needs save mode 1 as well
+      {4, 6},  // a page window does not close from the save buffer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.open_effect << " closed with " << c.close_effect);
