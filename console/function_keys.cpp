@@ -1,6 +1,7 @@
 // The function-key mask and the F1 help hook.
 #include "console/console.h"
 #include "pc/pc.h"
+#include "screen/screen_state.h"
 
 namespace corvana {
 
@@ -40,7 +41,7 @@ int16_t handle_function_key(int16_t key) {
 void show_help_index() {
   int16_t row = 0, col = 0;
   vid_get_cursor(&row, &col);
-  vid_set_cursor(24, 0);
+  vid_set_cursor(last_row, 0);
   console_print("Help Function -- Index is %d", help_index);
   reject_beep();
   wait_dos_key();

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "pc/pc.h"
+#include "screen/screen_state.h"
 
 namespace corvana {
 
@@ -20,7 +21,7 @@ void write_text(const char* text, int attr) {
   for (const char* p = text; *p; ++p) {
     if (*p == '\n') {
       col = 0;
-      row = row >= 24 ? 0 : static_cast<int16_t>(row + 1);
+      row = row >= last_row ? 0 : static_cast<int16_t>(row + 1);
     } else {
       pc::Regs r;
       r.ah(attr >= 0 ? 0x09 : 0x0A);
@@ -29,9 +30,9 @@ void write_text(const char* text, int attr) {
       if (attr >= 0) r.bl(static_cast<uint8_t>(attr));
       r.cx = 1;
       pc::int10(r);
-      if (col >= 79) {
+      if (col >= last_col) {
         col = 0;
-        row = row >= 24 ? 0 : static_cast<int16_t>(row + 1);
+        row = row >= last_row ? 0 : static_cast<int16_t>(row + 1);
       } else {
         ++col;
       }

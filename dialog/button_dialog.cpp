@@ -17,9 +17,9 @@ namespace {
 constexpr char too_wide[] = "Too many boxes, or text too long for this function to work.";
 constexpr double acknowledge_pause = 0.3;  // seconds the chosen button shows highlighted
 constexpr int widest_inner = 78;
-constexpr int last_column = 79;
+
 // More lines than the screen has rows cannot be shown; no more are read.
-constexpr int most_lines = 25;
+constexpr int most_lines = screen_rows;
 
 // A slot's text, cut at the slot's end when the caller left out the NUL.
 template <std::size_t N>
@@ -92,7 +92,7 @@ layout lay_out(int count, const char (*label)[dialog_label_bytes], int maxlen) {
 
 // A layout whose window would reach past the last column is refused like
 // one wider than the screen: the window must stay on the screen.
-bool fits(const layout& l) { return l.inner <= widest_inner && l.edge <= last_column; }
+bool fits(const layout& l) { return l.inner <= widest_inner && l.edge <= last_col; }
 
 int16_t s16(int v) { return static_cast<int16_t>(v); }
 

@@ -14,8 +14,8 @@ int16_t edit_field(int16_t row, int16_t col, int16_t width, int16_t type, uint8_
   cursor_guard cursor;
   // The field always lies whole on one row of the screen.
   width = std::clamp<int16_t>(width, 1, max_field_width);
-  if (row < 0 || row > 24) row = 0;
-  if (col < 0 || col > 79 - width) col = 0;
+  if (row < 0 || row > last_row) row = 0;
+  if (col < 0 || col > last_col - width) col = 0;
 
   char text[field_text_bytes] = {};
   int16_t century = 0;

@@ -5,6 +5,7 @@
 
 #include "dialog/dialog.h"
 #include "field/field.h"
+#include "screen/screen_state.h"
 
 namespace corvana {
 
@@ -15,7 +16,7 @@ constexpr uint8_t dialog_attr = 0x30;
 constexpr int16_t dialog_kind = 1;  // single-line frame with a shadow
 // The dialog's bottom edge, top + lines + 6 with its title, stays on the
 // last row; from the top row down there is room for this many lines.
-constexpr int last_row = 24, frame_rows = 6;
+constexpr int frame_rows = 6;
 constexpr int16_t most_lines = last_row - frame_rows;
 
 }  // namespace

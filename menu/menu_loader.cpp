@@ -9,6 +9,7 @@
 #include "menu/menu.h"
 #include "menu_texts.h"
 #include "pc/pc.h"
+#include "screen/screen_state.h"
 
 namespace corvana {
 
@@ -77,7 +78,7 @@ void tell(const char* pattern, const char* file_name) {
   static const char labels[1][dialog_label_bytes] = {"Okay"};
   // The dialog's bottom edge, top + lines + 6 with its title, stays on the
   // last row: a name too long for the rows below the usual top moves it up.
-  constexpr int message_top = 10, last_row = 24, frame_rows = 6;
+  constexpr int message_top = 10, frame_rows = 6;
   constexpr int16_t most_lines = last_row - frame_rows;
   char text[most_lines * dialog_line_bytes];
   std::snprintf(text, sizeof text, pattern, file_name);

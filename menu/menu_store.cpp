@@ -245,8 +245,12 @@ int16_t get_menu_width(int16_t n) { return get_field(n, &menu_record::width); }
 int16_t set_menu_base_help(int16_t n, int16_t value) {
   return set_field(n, &menu_record::base_help, value);
 }
-int16_t set_menu_row(int16_t n, int16_t row) { return set_place(n, &menu_record::row, row, 24); }
-int16_t set_menu_col(int16_t n, int16_t col) { return set_place(n, &menu_record::col, col, 79); }
+int16_t set_menu_row(int16_t n, int16_t row) {
+  return set_place(n, &menu_record::row, row, last_row);
+}
+int16_t set_menu_col(int16_t n, int16_t col) {
+  return set_place(n, &menu_record::col, col, last_col);
+}
 
 int16_t set_menu_attributes(int16_t n, const uint8_t* attributes) {
   menu_record* m = existing_menu(n);

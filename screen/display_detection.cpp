@@ -56,7 +56,7 @@ int16_t ask_display_question() {
                      "For LCD monitors select ILLEGIBLE."});
   // Esc is refused: one of the three must be chosen.
   const int16_t answer = button_dialog(8, 3, 7, labels, lines, 1, dialog_attr, 0, 0, "");
-  vid_scroll_rect(6, 0, 6, 79, 0x07, 0, 0);
+  vid_scroll_rect(6, 0, 6, last_col, 0x07, 0, 0);
   if (answer == 3) return 1;  // different colours: a colour display
   if (answer == 1) return 2;  // illegible: treated as monochrome
   return 3;                   // shades of one colour

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "pc/pc.h"
+#include "screen/screen_state.h"
 #include "window/window.h"
 
 namespace corvana {
@@ -12,7 +13,7 @@ namespace corvana {
 namespace {
 
 constexpr int16_t last_page = 4;
-constexpr std::size_t page_cell_bytes = 80 * 25 * 2;
+constexpr std::size_t page_cell_bytes = screen_rows * screen_cols * 2;
 static_assert(last_page * pc::page_bytes + page_cell_bytes <= pc::video_memory_bytes);
 
 }  // namespace

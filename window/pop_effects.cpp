@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "pop_series.h"
+#include "screen/screen_state.h"
 #include "window/window.h"
 
 namespace corvana {
@@ -74,7 +75,7 @@ int16_t implode_window(int16_t top, int16_t left, int16_t bottom, int16_t right,
 }
 
 void report_bad_effect(int16_t row, int16_t col, int16_t cursor_kind) {
-  print_at(24, 0, "** Invalid pop effect number **\n");
+  print_at(last_row, 0, "** Invalid pop effect number **\n");
   set_cursor_kind(cursor_kind);
   vid_set_cursor(row, col);
 }

@@ -9,8 +9,6 @@ namespace corvana {
 
 namespace {
 
-constexpr int last_row = 24, last_col = 79;
-
 void shade_cell(int row, int col) {
   vid_set_cursor(row, col);
   const uint8_t ch = static_cast<uint8_t>(vid_read_cell());

@@ -112,7 +112,7 @@ int16_t open_window(int16_t top, int16_t left, int16_t bottom, int16_t right, in
     return 0;
   }
   // No room for a shadow against the bottom or right edge of the screen.
-  if (bottom == 24 || right == 79) shadow = 0;
+  if (bottom == last_row || right == last_col) shadow = 0;
   const auto outer_bottom = static_cast<int16_t>(shadow ? bottom + 1 : bottom);
   const auto outer_right = static_cast<int16_t>(shadow ? right + 1 : right);
 

@@ -61,7 +61,7 @@ bool draw_menu(int16_t n) {
   if (!m) return false;
   const int16_t top = m->row, left = m->col;
   const int bottom = top + m->numitems + 1, right = left + m->width + 1;
-  if (top < 0 || left < 0 || bottom >= caption_row - 1 || right >= 79) return false;
+  if (top < 0 || left < 0 || bottom >= caption_row - 1 || right >= last_col) return false;
   const uint8_t normal = m->attributes[0], bar = m->attributes[1], dim = m->attributes[2];
   open_window(top, left, static_cast<int16_t>(bottom), static_cast<int16_t>(right), 3, normal, 1,
               1);

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 
+#include "screen/screen_state.h"
+
 namespace corvana::tour {
 
 // The bottom row belongs to the caption; chapters draw on rows 0..23.
-inline constexpr int16_t caption_row = 24;
+inline constexpr int16_t caption_row = last_row;
 
 // How the person ended a step.
 enum class answer { next, skip, quit };

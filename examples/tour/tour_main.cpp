@@ -158,7 +158,7 @@ void run_tour() {
       if (chapters[item].show()) ++item;
     }
     // Leave the screen as a DOS prompt would want it.
-    vid_scroll_rect(0, 0, 24, 79, 0x07, 0, 0);
+    vid_scroll_rect(0, 0, last_row, last_col, 0x07, 0, 0);
     vid_set_cursor(0, 0);
   }
   close_screen();

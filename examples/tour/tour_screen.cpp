@@ -43,7 +43,7 @@ answer wait_step(const char* what) {
 }
 
 void write_at(int16_t row, int16_t col, uint8_t attr, const char* format, ...) {
-  if (row < 0 || row > caption_row || col < 0 || col > 79) return;
+  if (row < 0 || row > caption_row || col < 0 || col > last_col) return;
   char text[81];
   va_list args;
   va_start(args, format);

@@ -8,7 +8,11 @@
 
 namespace corvana {
 
-inline constexpr uint16_t save_buffer_bytes = 4000;  // every cell of 80x25
+// The text screen: rows 0 to last_row, columns 0 to last_col.
+inline constexpr int16_t screen_rows = 25, screen_cols = 80;
+inline constexpr int16_t last_row = screen_rows - 1, last_col = screen_cols - 1;
+
+inline constexpr uint16_t save_buffer_bytes = screen_rows * screen_cols * 2;  // every cell
 
 extern uint8_t* save_buffer;      // save_buffer_bytes, or null before start-up
 extern int16_t display_type;      // -1 or 0..12
