@@ -153,31 +153,20 @@ TEST_F(Dialogs, WhereEveryPieceStands) {
     int title_col;  // where " title " stands; 0 when it is not shown
     int text_col;
     std::vector<int> frame_left;  // left column of each button's frame
-  } cases[] = {
+  };
+  const std::vector<std::string> three = {"Yes", "No", "Cancel"};
+  const std::vector<std::string> five = {"One", "Two", "Three", "Four", "Five"};
+  // Labels 19, 17, 16 and 1 wide: a button row of 77 with no gap.
+  const std::vector<std::string> wide = {std::string(19, 'A'), std::string(17, 'B'),
+                                         std::string(16, 'C'), "D"};
+  const std::string x20(20, 'x'), y20(20, 'y');
+  const Case cases[] = {
       // Text wider than the button row: the text sets the width, one button sits right.
       {error_dialog, 5, 16, 12, 62, true, true, 37, 18, {49}},
       // Buttons wider than the text: the row sets the width; gap 2 between frames.
-      {{{"Yes", "No", "Cancel"}, {std::string(20, 'x'), std::string(20, 'y')}, "", 3, 2, 1, 0},
-       3,
-       21,
-       10,
-       58,
-       true,
-       false,
-       0,
-       30,
-       {24, 35, 45}},
+      {{three, {x20, y20}, "", 3, 2, 1, 0}, 3, 21, 10, 58, true, false, 0, 30, {24, 35, 45}},
       // Kind 2: no frame but a shadow.
-      {{{"Yes", "No", "Cancel"}, {"Frameless"}, "", 3, 1, 1, 2},
-       3,
-       21,
-       9,
-       58,
-       false,
-       true,
-       0,
-       35,
-       {24, 35, 45}},
+      {{three, {"Frameless"}, "", 3, 1, 1, 2}, 3, 21, 9, 58, false, true, 0, 35, {24, 35, 45}},
       // Kind 3: neither frame nor shadow.
       {{{"Yes", "No"}, {"Plain"}, "", 3, 1, 1, 3}, 3, 28, 9, 51, false, false, 0, 37, {31, 42}},
       // An unknown kind is framed and shadowed.
@@ -187,33 +176,9 @@ TEST_F(Dialogs, WhereEveryPieceStands) {
       // A title wider than the window less two is not shown, but its row stays.
       {{{"Ok"}, {"Hi"}, "Too long!", 4, 1, 1, 0}, 4, 34, 11, 46, true, false, 0, 39, {35}},
       // Five buttons and no text.
-      {{{"One", "Two", "Three", "Four", "Five"}, {}, "", 2, 5, 1, 1},
-       2,
-       9,
-       7,
-       70,
-       true,
-       true,
-       0,
-       40,
-       {12, 23, 34, 47, 59}},
+      {{five, {}, "", 2, 5, 1, 1}, 2, 9, 7, 70, true, true, 0, 40, {12, 23, 34, 47, 59}},
       // A row 77 wide with no gap: the window takes one column more, up to 79.
-      {{{std::string(19, 'A'), std::string(17, 'B'), std::string(16, 'C'), "D"},
-        {},
-        "",
-        2,
-        4,
-        1,
-        0},
-       2,
-       1,
-       7,
-       79,
-       true,
-       false,
-       0,
-       40,
-       {2, 27, 50, 72}},
+      {{wide, {}, "", 2, 4, 1, 0}, 2, 1, 7, 79, true, false, 0, 40, {2, 27, 50, 72}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.d.labels[0] + " " + c.d.title + " kind " + std::to_string(c.d.kind));

@@ -372,8 +372,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, EditBuffer,
                              BufferCase{0, 4, 4, "Xbcd", false},
                              // Overwrite at the terminator must grow the text.
                              BufferCase{4, 4, 4, "abcdX", false},
-                             // Unknown modes must beep and change nothing.
-                             BufferCase{0, 4, 0, "abcd", true}, BufferCase{0, 4, 5, "abcd", true}));
+                             // An unknown mode must beep and change nothing: 0, below the modes,
+                             BufferCase{0, 4, 0, "abcd", true},
+                             // ... and 5, above them.
+                             BufferCase{0, 4, 5, "abcd", true}));
 
 TEST_F(Field, EditBufferNeverWritesPastTheBuffer) {
   start("");

@@ -376,6 +376,17 @@ TEST_P(NumberFields, StoreShowOrRefuseWhatIsTyped) {
   EXPECT_EQ(trimmed(cells(snap(1), 7, 0, 80)), "") << "the dialog is gone";
 }
 
+// The lines of the refusal of a number out of bounds: the bounds after the
+// message's opening words, and what goes on to a second line.
+std::vector<std::string> sorry(const std::string& bounds, const std::string& more = "") {
+  std::vector<std::string> lines = {"Sorry, the number must be between " + bounds};
+  if (!more.empty()) lines.push_back(more);
+  return lines;
+}
+
+// 1e40 with two decimals, as the nearest double holds it.
+const std::string e40 = "10000000000000000303786028427003666890752.00";
+
 INSTANTIATE_TEST_SUITE_P(
     Typed, NumberFields,
     ::testing::Values(
@@ -386,62 +397,30 @@ INSTANTIATE_TEST_SUITE_P(
         // 10.9 lets 10 in.
         NumberCase{3, 1.9, 10.9, 5, "10<Enter>", 10, "10", {}},
         // 11 is out; the message rounds the bounds.
-        NumberCase{
-            3, 1.9, 10.9, 5, "11<Enter>", 5, "5", {"Sorry, the number must be between 2 and 11"}},
+        NumberCase{3, 1.9, 10.9, 5, "11<Enter>", 5, "5", sorry("2 and 11")},
         // Bounds beyond 16 bits still let the lowest value in.
         NumberCase{3, -1e9, 1e9, 5, "-32768<Enter>", -32768, "-32768", {}},
         // A number beyond 16 bits is refused, naming the bounds the field can hold.
-        NumberCase{3,
-                   -1e6,
-                   1e6,
-                   5,
-                   "40000<Enter>",
-                   5,
-                   "5",
-                   {"Sorry, the number must be between -32768 and 32767"}},
+        NumberCase{3, -1e6, 1e6, 5, "40000<Enter>", 5, "5", sorry("-32768 and 32767")},
         // 65541 must not wrap to 5 and pass.
-        NumberCase{
-            3, 0, 100, 5, "65541<Enter>", 5, "5", {"Sorry, the number must be between 0 and 100"}},
+        NumberCase{3, 0, 100, 5, "65541<Enter>", 5, "5", sorry("0 and 100")},
         // Nor 2^32 + 5.
-        NumberCase{3,
-                   0,
-                   100,
-                   5,
-                   "4294967301<Enter>",
-                   5,
-                   "5",
-                   {"Sorry, the number must be between 0 and 100"}},
+        NumberCase{3, 0, 100, 5, "4294967301<Enter>", 5, "5", sorry("0 and 100")},
         // The field shows the separators only once the value is accepted.
         NumberCase{4, 0, 1e7, 1234567, "<Enter>", 1234567, "1,234,567", {}},
         // Commas where the user typed them are dropped, then put where they belong.
         NumberCase{4, 0, 1e7, 0, "12,34<Enter>", 1234, "1,234", {}},
         // A whole-number field names whole bounds.
-        NumberCase{
-            4, 0, 100, 0, "101<Enter>", 0, "0", {"Sorry, the number must be between 0 and 100"}},
+        NumberCase{4, 0, 100, 0, "101<Enter>", 0, "0", sorry("0 and 100")},
         // Typed over "0.00": sign, groups and decimals.
         NumberCase{5, -1e7, 1e7, 0, "-1234567.50<Enter>", -1234567.5, "-1,234,567.50", {}},
         // One decimal: the commas fall as if there were two.
         NumberCase{5, 0, 1e5, 0, "12345.5<Enter>", 12345.5, "1,2345.5", {}},
         // An amount field names bounds with two decimals.
-        NumberCase{5,
-                   0,
-                   100,
-                   0,
-                   "200.00<Enter>",
-                   0,
-                   "0.00",
-                   {"Sorry, the number must be between 0.00 and 100.00"}},
+        NumberCase{5, 0, 100, 0, "200.00<Enter>", 0, "0.00", sorry("0.00 and 100.00")},
         // Bounds too wide for one line: the message goes on over two, and
         // the field is refused all the same.
-        NumberCase{5,
-                   0,
-                   1e40,
-                   0,
-                   "-1<Enter>",
-                   0,
-                   "0.00",
-                   {"Sorry, the number must be between 0.00 and",
-                    "10000000000000000303786028427003666890752.00"}},
+        NumberCase{5, 0, 1e40, 0, "-1<Enter>", 0, "0.00", sorry("0.00 and", e40)},
         // A value longer than the editor holds, left as shown, keeps its value.
         NumberCase{4, 0, 1e100, 1e90, "<Enter>", 1e90, nullptr, {}},
         // Shortened by the user, it is the number typed.

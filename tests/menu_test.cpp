@@ -498,33 +498,35 @@ TEST_F(Menus, FilesReadAsTheirLinesSay) {
 
 TEST_F(Menus, AvailFlagsTenToALine) {
   struct Case {
-    const char* fault;
     int16_t items;
     std::string lines;
     std::vector<int16_t> flags;
   };
+  const std::string thirty_lines =
+      "1 1 1 1 1 1 1 1 1 1\n2 2 2 2 2 2 2 2 2 2\n3 3 3 3 3 3 3 3 3 9\n";
+  const std::vector<int16_t> thirty_flags = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2,
+                                             2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 9};
   const Case cases[] = {
-      {"ten items need one line", 10, "1 0 1 0 1 0 1 0 1 1\n", {1, 0, 1, 0, 1, 0, 1, 0, 1, 1}},
-      {"eleven need two, the second with one number",
-       11,
-       "0 0 0 0 0 0 0 0 0 0\n1\n",
-       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
-      {"one number stands for every item left", 4, "1\n", {1, 1, 1, 1}},
-      {"the last number repeats for the rest", 5, "0 2\n", {0, 2, 2, 2, 2}},
-      {"numbers past the tenth are ignored",
-       10,
-       "1 0 1 0 1 0 1 0 1 0 1 0\n",
-       {1, 0, 1, 0, 1, 0, 1, 0, 1, 0}},
-      {"a place without a number gives 0", 3, "x 7 -3\n", {0, 7, -3}},
-      {"a second blank starts the next place at a blank", 3, "4  5\n", {4, 5, 5}},
-      {"the thirtieth item reads its own line",
-       30,
-       "1 1 1 1 1 1 1 1 1 1\n2 2 2 2 2 2 2 2 2 2\n3 3 3 3 3 3 3 3 3 9\n",
-       {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 9}},
+      // Ten items need one line.
+      {10, "1 0 1 0 1 0 1 0 1 1\n", {1, 0, 1, 0, 1, 0, 1, 0, 1, 1}},
+      // Eleven need two, the second with one number.
+      {11, "0 0 0 0 0 0 0 0 0 0\n1\n", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+      // One number stands for every item left.
+      {4, "1\n", {1, 1, 1, 1}},
+      // The last number repeats for the rest.
+      {5, "0 2\n", {0, 2, 2, 2, 2}},
+      // Numbers past the tenth are ignored.
+      {10, "1 0 1 0 1 0 1 0 1 0 1 0\n", {1, 0, 1, 0, 1, 0, 1, 0, 1, 0}},
+      // A place without a number gives 0.
+      {3, "x 7 -3\n", {0, 7, -3}},
+      // A second blank starts the next place at a blank.
+      {3, "4  5\n", {4, 5, 5}},
+      // The thirtieth item reads its own line.
+      {30, thirty_lines, thirty_flags},
   };
   start();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.fault);
+    SCOPED_TRACE(c.lines);
     std::string file = "T\n" + std::to_string(c.items) + " 0 0\n0 0 0\n0 0 0\n";
     for (int i = 1; i <= c.items; ++i) file += "Item " + std::to_string(i) + "\n";
     const int16_t n = load_menu(put_file(file + c.lines).c_str());

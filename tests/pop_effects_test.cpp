@@ -114,12 +114,10 @@ TEST(PopSeries, StepsKeepTheWindowsShape) {
     int dy, dx;
     std::vector<Rect> series;  // innermost first
   };
+  const Rect wide{5, 20, 14, 59};
   const std::vector<Case> cases = {
       // 10 x 40: one row and four columns a step, five rectangles
-      {{5, 20, 14, 59},
-       1,
-       4,
-       {{9, 36, 10, 43}, {8, 32, 11, 47}, {7, 28, 12, 51}, {6, 24, 13, 55}, {5, 20, 14, 59}}},
+      {wide, 1, 4, {{9, 36, 10, 43}, {8, 32, 11, 47}, {7, 28, 12, 51}, {6, 24, 13, 55}, wide}},
       // 5 x 5: the 1 x 1 centre reached last is not part of the series
       {{0, 0, 4, 4}, 1, 1, {{1, 1, 3, 3}, {0, 0, 4, 4}}},
       // 3 x 6: a ratio of exactly 2 plus one half is cut to 2
