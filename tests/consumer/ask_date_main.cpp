@@ -52,6 +52,7 @@ int run(const std::filesystem::path& drive_c) {
   pc::Machine machine(desc, front);
   pc::MachineScope scope(machine);
 
+  reset_library_state();  // the library's statics as at a program's start
   if (!open_screen()) return fail("open_screen", "no save buffer");
   const int32_t day = ask_date();
   const std::string after = machine.row_text(field_row);
