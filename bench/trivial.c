@@ -1,0 +1,3 @@
+// corvana-trivial: starts and ends, linked statically; what a headless run
+// costs at the least.
+int main(void) { return 0; }
