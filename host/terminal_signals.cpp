@@ -29,14 +29,15 @@ struct Emergency {
   std::array<char, 64> enter{};
   std::size_t enter_len = 0;
   termios ours{};  // the modes the program runs in
-  // The last screen drawn, in two buffers so that a handler always finds a
-  // whole one.
-  std::array<std::array<char, screen_text_bytes>, 2> screen{};
   std::array<std::size_t, 2> screen_len{};
   volatile std::sig_atomic_t ready = -1;
   int wake_fd = -1;
 };
 Emergency emergency;
+// The last screen drawn, in two buffers so that a handler always finds a
+// whole one. Apart from the struct above, whose -1s would put these zeros in
+// the program's initialised data.
+std::array<std::array<char, screen_text_bytes>, 2> emergency_screen;
 
 constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                                  SIGBUS, SIGFPE,  SIGILL, SIGABRT};
@@ -53,7 +54,7 @@ void copy_into(std::array<char, n>& to, std::size_t* len, std::string_view s) {
 
 void write_last_screen() {
   int r = emergency.ready;
-  if (r == 0 || r == 1) write_to_terminal(emergency.screen[r].data(), emergency.screen_len[r]);
+  if (r == 0 || r == 1) write_to_terminal(emergency_screen[r].data(), emergency.screen_len[r]);
 }
 
 void put_terminal_back() {
@@ -162,7 +163,7 @@ void TerminalSignals::install(const TerminalRestore& restore) {
 void TerminalSignals::keep_last_screen(std::string_view text) {
   const int next = emergency.ready == 0 ? 1 : 0;
   const std::size_t n = std::min(text.size(), screen_text_bytes);
-  std::memcpy(emergency.screen[next].data(), text.data(), n);
+  std::memcpy(emergency_screen[next].data(), text.data(), n);
   emergency.screen_len[next] = n;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   emergency.ready = next;
