@@ -39,8 +39,12 @@
 
 enum { ROWS = 25, COLS = 80, QUIET_MS = 300, ECHO_QUIET_MS = 100, DEADLINE_MS = 10000 };
 
+static pid_t child = -1;
+
+// Ends the probe, and the program's session with it.
 static void die(const char* what) {
   fprintf(stderr, "corvana-probe: %s: %s\n", what, errno ? strerror(errno) : "failed");
+  if (child > 0) kill(-child, SIGKILL);
   exit(2);
 }
 
@@ -285,7 +289,6 @@ static int shows(const char* text) {
 
 // --- the program ----------------------------------------------------------
 
-static pid_t child = -1;
 static int master = -1;
 static int64_t* exec_ns;  // written by the child just before execve
 static long bytes_seen;
