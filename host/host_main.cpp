@@ -38,7 +38,7 @@ void print_usage(const ProgramInfo& info) {
       "  --dos X.Y                   DOS version (6.22)\n"
       "  --memory KB                 conventional memory (640)\n"
       "  --heap BYTES                most heap in use at once (no limit)\n"
-      "  --video-pace MICROSECONDS   delay after each video write in the terminal (400)\n"
+      "  --video-pace MICROSECONDS   delay after each video write in the terminal (580)\n"
       "\n"
       "The run:\n"
       "  --keys TEXT                 run headless, typing TEXT\n"

@@ -10,11 +10,8 @@
 
 namespace corvana::host {
 
-// The terminal's delay after each BIOS video write: a full-screen explode
-// then takes about a sixth of a second, so the pop effects are seen step
-// by step, while a key typed into a field still shows at once. Headless runs
-// are never paced.
-inline constexpr uint32_t default_video_pace_us = 400;
+// The terminal's delay after each BIOS video write (see the machine's).
+inline constexpr uint32_t default_video_pace_us = pc::terminal_video_pace_us;
 
 struct HostOptions {
   pc::MachineDescription machine;

@@ -32,6 +32,26 @@ uint16_t read_cell(const std::array<uint8_t, video_memory_bytes>& vram, std::siz
 
 }  // namespace
 
+// A program that paints an area cell by cell (a fill, the repaint of what a
+// window covered) writes each single cell next to the last, along a row or a
+// column, and goes on at the start of the next row or column: the video time
+// of such a painting is that of one write, as of an area drawn at once, so
+// that a window closes about as quickly as it opened. A run of cells in one
+// call, a write anywhere else, a scroll or any other call takes its own time.
+bool Machine::continues_last_write(uint8_t page, Cursor at, uint16_t count) {
+  const LastWrite& w = last_write_;
+  auto next_to = [](int a, int b) { return a + 1 == b || b + 1 == a; };
+  const bool next_cell =
+      w.valid && w.count == 1 && count == 1 && page == w.page &&
+      ((at.row == w.row && next_to(at.col, w.col)) || (at.col == w.col && next_to(at.row, w.row)) ||
+       (at.col == w.start_col && next_to(at.row, w.row)) ||
+       (at.row == w.start_row && next_to(at.col, w.col)));
+  const uint8_t start_row = next_cell ? w.start_row : at.row;
+  const uint8_t start_col = next_cell ? w.start_col : at.col;
+  last_write_ = {true, page, at.row, at.col, start_row, start_col, count};
+  return next_cell;
+}
+
 void Machine::int10(Regs& r) {
   // Functions that take a page in BH; the BIOS keeps a cursor for pages 0 to 7 only.
   Cursor* page_cursor = r.bh() < page_count ? &cursor[r.bh()] : nullptr;
@@ -41,6 +61,8 @@ void Machine::int10(Regs& r) {
   };
   bool paced = false;
 
+  // A mode set, a page change or a scroll ends a painting under way.
+  if (r.ah() == 0x00 || r.ah() == 0x05 || r.ah() == 0x06 || r.ah() == 0x07) last_write_ = {};
   switch (r.ah()) {
     case 0x00:  // set mode; bit 7 of AL keeps video memory as it is
       mode = (r.al() & 0x7F) == 7 ? 7 : 3;
@@ -104,7 +126,7 @@ void Machine::int10(Regs& r) {
     case 0x09:  // write character and attribute
     case 0x0A:  // write character only
       write_run(vram, at_cursor(), r.cx, r.al(), r.ah() == 0x09 ? r.bl() : -1);
-      paced = true;
+      paced = page_cursor && !continues_last_write(r.bh(), *page_cursor, r.cx);
       break;
     case 0x0F:
       r.al(static_cast<uint8_t>(mode | (mode_kept_memory ? 0x80 : 0)));

@@ -231,6 +231,50 @@ TEST(VideoFrontEnd, ChangesAreShownAndWritesPaced) {
   EXPECT_EQ(front.now_us() - start, 500u);
 }
 
+TEST(VideoFrontEnd, AnAreaPaintedCellByCellTakesTheTimeOfOneWrite) {
+  // Single-cell writes at (row, column), in order; the writes whose time passes.
+  struct Case {
+    std::vector<std::pair<uint8_t, uint8_t>> cells;
+    int paced;
+    const char* what;
+  } cases[] = {
+      {{{3, 4}, {3, 5}, {3, 6}}, 1, "a row painted cell by cell took a write's time per cell"},
+      {{{9, 2}, {8, 2}, {7, 2}}, 1, "a column painted upwards cell by cell"},
+      {{{5, 0}, {5, 1}, {4, 0}, {4, 1}}, 1, "the next row of an area, from its first column"},
+      {{{9, 7}, {8, 7}, {9, 6}, {8, 6}}, 1, "the next column of an area, from its first row"},
+      {{{2, 2}, {6, 9}, {2, 3}}, 3, "cells apart are writes of their own"},
+      {{{4, 4}, {4, 4}}, 2, "the same cell twice is two writes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountingFrontEnd front;
+    pc::MachineDescription d;
+    d.video_pace_us = 100;
+    pc::Machine m(d, front);
+    pc::MachineScope scope(m);
+    const uint64_t start = front.now_us();
+    for (auto [row, col] : c.cells) {
+      int10(0x0200, 0, 0, static_cast<uint16_t>(row << 8 | col));
+      int10(0x0941, 0x0007, 1);
+    }
+    EXPECT_EQ(front.now_us() - start, 100u * static_cast<unsigned>(c.paced));
+  }
+  // A run of cells in one call, a scroll between, each take their time.
+  CountingFrontEnd front;
+  pc::MachineDescription d;
+  d.video_pace_us = 100;
+  pc::Machine m(d, front);
+  pc::MachineScope scope(m);
+  const uint64_t start = front.now_us();
+  int10(0x0941, 0x0007, 1);
+  int10(0x0600, 0x0700, 0, 0x0101);
+  int10(0x0200, 0, 0, 0x0001);
+  int10(0x0941, 0x0007, 1);
+  int10(0x0200, 0, 0, 0x0002);
+  int10(0x0941, 0x0007, 4);
+  EXPECT_EQ(front.now_us() - start, 400u);
+}
+
 struct AdapterCase {
   const char* name;
   uint16_t vga_ax, vga_bx;  // after AX=1A00h with BX=FFFFh

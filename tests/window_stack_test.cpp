@@ -142,6 +142,27 @@ const Win window{5, 20, 14, 59};
 const std::pair<int, int> caller_cursor{7, 33};
 const std::string bad_effect = "** Invalid pop effect number **";
 
+TEST_F(WindowStack, AtTheTerminalsPaceAWindowClosesAboutAsQuicklyAsItOpens) {
+  // A close that put every covered cell back as a write of its own took five
+  // times the open, and a full-screen window most of a second.
+  desc.video_pace_us = pc::terminal_video_pace_us;
+  start();
+  for (const Win& w : {Win{0, 0, 24, 79}, Win{5, 10, 15, 60}, Win{10, 30, 13, 45}}) {
+    for (int16_t effect = 0; effect <= 7; ++effect) {
+      SCOPED_TRACE("effect " + std::to_string(effect) + " at " + std::to_string(w.top) + "," +
+                   std::to_string(w.left));
+      const uint64_t before = now_us();
+      ASSERT_EQ(open(w, effect), 1);
+      const uint64_t opening = now_us() - before;
+      ASSERT_EQ(close_window(effect), 1);
+      const uint64_t closing = now_us() - before - opening;
+      EXPECT_LE(closing, opening * 3 / 2);
+      EXPECT_LE(opening, 300000u);
+      EXPECT_LE(closing, 300000u);
+    }
+  }
+}
+
 TEST_F(WindowStack, EachEffectShowsItsWindowAndClosingGivesBackEveryCell) {
   struct Case {
     int16_t open_effect, close_effect, style, shadow;

@@ -35,6 +35,12 @@ struct Drive {
   std::optional<uint64_t> free_bytes;  // what INT 21h 36h reports; host's when unset
 };
 
+// The time one BIOS video write takes in a terminal run unless told otherwise:
+// a full-screen explode then takes about a sixth of a second, so the pop
+// effects are seen step by step, while a key typed into a field still shows
+// at once. Headless runs are never paced.
+inline constexpr uint32_t terminal_video_pace_us = 580;
+
 // One emulated machine, as the machine options describe it.
 struct MachineDescription {
   std::vector<Drive> drives;  // only these drives exist
@@ -145,7 +151,16 @@ class Machine {
   void delay_loop(uint32_t iterations);
 
  private:
+  bool continues_last_write(uint8_t page, Cursor at, uint16_t count);
+
   MachineDescription desc_;
+  // The last BIOS write of cells, for the pacing of runs written cell by cell.
+  struct LastWrite {
+    bool valid = false;
+    uint8_t page = 0, row = 0, col = 0;
+    uint8_t start_row = 0, start_col = 0;  // where the painting began
+    uint16_t count = 0;
+  } last_write_;
   FrontEnd& front_;
   // Timer channel 2 and speaker gate.
   uint16_t timer_divisor_ = 0;
