@@ -389,6 +389,39 @@ TEST_F(Tour, SaveFileStepShowsTheFileTheWindowWrote) {
   EXPECT_EQ(static_cast<long>(fs::file_size(file)), shown);
 }
 
+TEST_F(Tour, WithoutADriveItRunsOnAScratchDriveItRemoves) {
+  // The save file step writes wnd19.sav: before, it landed in the user's
+  // drive folder (the installer's) and stayed there.
+  TempDir home, temp;
+  struct Environment {
+    std::string name, old;
+    bool had;
+  };
+  std::vector<Environment> saved;
+  for (const auto& [name, value] : {std::pair<std::string, std::string>{"HOME", home.path()},
+                                    {"XDG_DATA_HOME", ""},
+                                    {"TMPDIR", temp.path()}}) {
+    const char* old = std::getenv(name.c_str());
+    saved.push_back({name, old ? old : "", old != nullptr});
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  const fs::path screen = drive.path() / "screen.txt";
+  const int status =
+      run_program({CORVANA_TOUR, "--heap", "4500", "--keys",
+                   repeat("<Space>", save_file_step) + "<Esc><Esc>", "--screen", screen.string()},
+                  true);
+  for (const Environment& e : saved) {
+    if (e.had) {
+      setenv(e.name.c_str(), e.old.c_str(), 1);
+    } else {
+      unsetenv(e.name.c_str());
+    }
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(fs::is_empty(temp.path())) << "the scratch drive stayed";
+  EXPECT_TRUE(fs::is_empty(home.path())) << "the user's drive folder was written";
+}
+
 TEST_F(Tour, EscGoesBackToTheMenuFromAnyStepWithEveryWindowClosed) {
   struct Case {
     int step;
