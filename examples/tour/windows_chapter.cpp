@@ -120,28 +120,32 @@ bool pop_effects() {
 
 // --- The window stack: twenty windows and the twenty-first -----------------
 
+// The cascade fills each window at once: twenty explodes and implodes in one
+// step would keep the person waiting most of a second.
+constexpr int16_t cascade_effect = 1;
+
 bool nested_windows() {
   paint_background();
   // A cascade of twenty windows, each opened over the last.
   for (int16_t n = 0; n < window_stack_size; ++n) {
     int16_t top = static_cast<int16_t>(1 + n * 16 / 19), left = static_cast<int16_t>(n * 3);
     uint8_t attr = static_cast<uint8_t>(((n % 7 + 1) << 4) | 0x0F);
-    open_window(top, left, top + 4, left + 21, 3, attr, 1, 1);
+    open_window(top, left, top + 4, left + 21, cascade_effect, attr, 1, 1);
     // The top entry is window_stack[free_windows]; the first window is 19.
     write_at(top + 2, left + 1, attr, "%2d  free_windows %d", n + 1, free_windows);
   }
   if (wait_step("Twenty windows open: the stack is full") == answer::quit) {
-    close_windows(window_stack_size, 3);
+    close_windows(window_stack_size, cascade_effect);
     return false;
   }
 
   // A twenty-first is refused: the message goes at the cursor, straight
   // onto the screen, and open_window gives 0.
   vid_set_cursor(23, 1);
-  int16_t opened = open_window(3, 50, 9, 75, 3, window_attr, 1, 1);
+  int16_t opened = open_window(3, 50, 9, 75, cascade_effect, window_attr, 1, 1);
   write_at(23, 32, 0x70, " open_window returned %d ", opened);
   answer a = wait_step("The twenty-first window overflows the stack");
-  close_windows(window_stack_size, 3);
+  close_windows(window_stack_size, cascade_effect);
   if (a == answer::quit) return false;
 
   return wait_step("All twenty closed, newest first; the message stays") != answer::quit;
