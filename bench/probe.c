@@ -480,7 +480,17 @@ static int run_exec(char** argv) {
   return 0;
 }
 
+// An interrupted probe takes the program with it: it runs in a session of
+// its own, where the interrupt does not reach.
+static void on_signal(int sig) {
+  if (child > 0) kill(-child, SIGKILL), waitpid(child, NULL, 0);
+  _exit(128 + sig);
+}
+
 int main(int argc, char** argv) {
+  signal(SIGINT, on_signal);
+  signal(SIGTERM, on_signal);
+  signal(SIGHUP, on_signal);
   for (int r = 0; r < ROWS; ++r) clear_cells(r, 0, r, COLS - 1);
   int rc = 2;
   if (argc > 2 && strcmp(argv[1], "pty") == 0)
