@@ -1,0 +1,195 @@
+'use strict';
+// The web pages in headless Chromium, against the headless runs of the same
+// programs: what a person typing into the page sees, the files drive C keeps,
+// the exit status. Needs PAGES (the folder of the built pages),
+// CORVANA_INSTALL and CORVANA_TOUR (the native programs).
+const test = require('node:test');
+const assert = require('node:assert');
+const {execFileSync, spawnSync} = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {Browser} = require('./browser.cjs');
+
+const pages = process.env.PAGES;
+const install = process.env.CORVANA_INSTALL;
+const tour = process.env.CORVANA_TOUR;
+const pageUrl = (name, query = '') => 'file://' + path.join(pages, name) + query;
+
+// A headless run of a native program: its dump (screen, attrs, cursor,
+// tones, status) and the files of its drive C.
+function headless(program, drive, options, keys) {
+  const out = fs.mkdtempSync(path.join(os.tmpdir(), 'corvana-web-'));
+  const dump = path.join(out, 'dump.json');
+  spawnSync(program, ['--drive', 'C=' + drive, ...options, '--keys', keys, '--dump', dump]);
+  const result = JSON.parse(fs.readFileSync(dump, 'utf8'));
+  fs.rmSync(out, {recursive: true});
+  return result;
+}
+
+// Every file of a folder as [DOS name, bytes], sorted.
+function folderFiles(folder, dos = 'C:') {
+  let found = [];
+  for (const name of fs.readdirSync(folder)) {
+    const p = path.join(folder, name), dosName = dos + '\\' + name.toUpperCase();
+    if (fs.statSync(p).isDirectory()) found = found.concat(folderFiles(p, dosName));
+    else found.push([dosName, [...fs.readFileSync(p)]]);
+  }
+  return found.sort();
+}
+
+// What the page shows, read as a person's browser shows it: the document's
+// 25 lines, each cell's computed colours, and the program's end.
+async function pageState(page) {
+  return page.eval(`(() => {
+    const rows = [...document.querySelectorAll('#screen .row')];
+    const colours = rows.map(r => [...r.children].map(c => {
+      const s = getComputedStyle(c);
+      return [s.color, s.backgroundColor, s.textDecorationLine];
+    }));
+    return {screen: rows.map(r => r.textContent), colours, status: corvanaPage.exitStatus(),
+            files: corvanaPage.files().sort(), tones: corvanaPage.tones()};
+  })()`);
+}
+
+const palette = ['#000000', '#0000AA', '#00AA00', '#00AAAA', '#AA0000', '#AA00AA', '#AA5500',
+  '#AAAAAA', '#555555', '#5555FF', '#55FF55', '#55FFFF', '#FF5555', '#FF55FF', '#FFFF55',
+  '#FFFFFF'];
+const rgb = hex => `rgb(${parseInt(hex.slice(1, 3), 16)}, ${parseInt(hex.slice(3, 5), 16)}, ${parseInt(hex.slice(5), 16)})`;
+
+// The colours a cell of attribute `a` shows: the PC's 16 in colour modes, a
+// green monitor's looks in mode 7.
+function expectedLook(a, mono) {
+  if (!mono) return [rgb(palette[a & 15]), rgb(palette[(a >> 4) & 7]), 'none'];
+  const normal = '#33BB33', bright = '#88FF88', kind = a & 0x77;
+  if (kind === 0) return [rgb('#000000'), rgb('#000000'), 'none'];
+  if (kind === 0x70) return [rgb('#000000'), rgb(normal), 'none'];
+  return [rgb(a & 8 ? bright : normal), rgb('#000000'), (a & 7) === 1 ? 'underline' : 'none'];
+}
+
+function assertSameScreen(shown, dump) {
+  assert.deepStrictEqual(shown.screen, dump.screen, 'the screen text differs');
+  for (let row = 0; row < 25; ++row) {
+    for (let col = 0; col < 80; ++col) {
+      const a = parseInt(dump.attrs[row].substr(col * 2, 2), 16);
+      assert.deepStrictEqual(shown.colours[row][col], expectedLook(a, dump.mode === 7),
+        `the colours of row ${row} column ${col} (attribute ${a.toString(16)})`);
+    }
+  }
+}
+
+// One browser, with a profile of its own, for each case: drive C starts empty.
+async function withPage(body) {
+  const browser = await Browser.launch();
+  try {
+    await body(await browser.newPage());
+  } finally {
+    await browser.close();
+  }
+}
+
+const installKeys = '<Enter><Enter>Ann<Enter><Enter><Enter>';
+const installs = [
+  // A key word, a file byte or the exit status differing from the terminal's host.
+  {name: 'vga', query: '', options: [], keys: installKeys},
+  // The address's options not reaching the machine: on CGA the display question comes first.
+  {name: 'cga', query: '?adapter=cga', options: ['--adapter', 'cga'],
+   keys: '<Enter><Right><Enter>' + installKeys},
+  // The monochrome monitor's looks, and DOS and memory from the address.
+  {name: 'mda', query: '?adapter=mda&dos=3.30&memory=512',
+   options: ['--adapter', 'mda', '--dos', '3.30', '--memory', '512'], keys: installKeys},
+  // Shift, Esc and the refusal tone: a wrong drive, an Esc, a name refused once.
+  {name: 'mistakes', query: '', options: [],
+   keys: '1<Enter><Enter>XYZ<Esc>Ann<Enter>N<Enter>Bob<Enter><Enter>N<Enter>'},
+];
+
+for (const run of installs) {
+  test(`an install typed into the page (${run.name}) ends as the headless run`, () =>
+    withPage(async page => {
+      const drive = fs.mkdtempSync(path.join(os.tmpdir(), 'corvana-drive-'));
+      const want = headless(install, drive, run.options, run.keys);
+      await page.open(pageUrl('corvana-install.html', run.query));
+      await page.settle();
+      await page.type(run.keys);
+      const shown = await pageState(page);
+      assertSameScreen(shown, want);
+      assert.strictEqual(shown.status, want.status, 'the exit status');
+      assert.deepStrictEqual(shown.files, folderFiles(drive), 'the files of drive C');
+      // Each tone at its pitch, for about its length.
+      assert.deepStrictEqual(shown.tones.map(t => t[0]), want.tones.map(t => t[0]), 'the tones');
+      shown.tones.forEach((t, i) => assert.ok(Math.abs(t[1] - want.tones[i][1]) < 60,
+        `tone ${i} lasted ${t[1]} ms, not ${want.tones[i][1]}`));
+      fs.rmSync(drive, {recursive: true});
+    }));
+}
+
+test('a second visit finds drive C as the first left it, as a second run does', () =>
+  withPage(async page => {
+    const drive = fs.mkdtempSync(path.join(os.tmpdir(), 'corvana-drive-'));
+    headless(install, drive, [], installKeys);
+    // The second install asks no name: doziz.ada has it.
+    const again = '<Enter><Enter><Enter>';
+    const want = headless(install, drive, [], again);
+    await page.open(pageUrl('corvana-install.html'));
+    await page.settle();
+    await page.type(installKeys);
+    await page.reload();
+    await page.settle();
+    const offered = await page.eval(`[...document.querySelectorAll('#files a')].map(a => a.textContent)`);
+    assert.deepStrictEqual(offered.sort(), ['C:\\ATTRIB.DAT', 'C:\\KESTO.BAT', 'C:\\KESTO\\DOZIZ.ADA']);
+    await page.type(again);
+    const shown = await pageState(page);
+    assertSameScreen(shown, want);
+    assert.strictEqual(shown.status, want.status);
+    assert.deepStrictEqual(shown.files, folderFiles(drive));
+    fs.rmSync(drive, {recursive: true});
+  }));
+
+const refusals = [
+  // A check of the command line skipped in the page.
+  {query: '?adapter=ega:1', args: ['--adapter=ega:1']},
+  {query: '?dos=3', args: ['--dos=3']},
+  // An option the page cannot honour taken as if it could.
+  {query: '?drive=C%3D%2F', message: 'corvana-install: unknown option "drive" in the address'},
+];
+
+for (const r of refusals) {
+  test(`the page refuses ${r.query} with the command line's message`, () =>
+    withPage(async page => {
+      let want = r.message;
+      if (!want) {
+        const run = spawnSync(install, [...r.args, '--keys', ''], {encoding: 'utf8'});
+        want = run.stderr.split('\n')[0];
+      }
+      await page.open(pageUrl('corvana-install.html', r.query));
+      await page.waitFor(`document.getElementById('message').textContent !== ''`);
+      const shown = await page.eval(`document.getElementById('message').textContent`);
+      assert.ok(shown.startsWith(want), `"${shown}" does not start with "${want}"`);
+    }));
+}
+
+test("the tour's first chapter runs to its end and the menu comes back", () =>
+  withPage(async page => {
+    const keys = '<Enter>' + '<Space>'.repeat(74);
+    const drive = fs.mkdtempSync(path.join(os.tmpdir(), 'corvana-drive-'));
+    const want = headless(tour, drive, [], keys);
+    fs.rmSync(drive, {recursive: true});
+    assert.ok(want.screen.some(l => l.includes('End the tour')), 'the keys do not end the chapter');
+    await page.open(pageUrl('corvana-tour.html'));
+    await page.settle();
+    await page.type(keys);
+    assertSameScreen(await pageState(page), want);
+  }));
+
+test('waiting for a key takes no processor time', () =>
+  withPage(async page => {
+    await page.open(pageUrl('corvana-install.html'));
+    await page.settle();
+    await page.send('Performance.enable');
+    const busy = async () => (await page.send('Performance.getMetrics')).metrics
+      .find(m => m.name === 'TaskDuration').value;
+    const before = await busy();
+    await new Promise(r => setTimeout(r, 1000));
+    const spent = (await busy()) - before;
+    assert.ok(spent < 0.05, `the page ran ${spent} s in a second of waiting`);
+  }));
