@@ -28,6 +28,9 @@ struct Emergency {
   std::size_t leave_len = 0;
   std::array<char, 64> enter{};
   std::size_t enter_len = 0;
+  std::array<char, 64> title_off{};
+  std::size_t title_off_len = 0;
+  volatile std::sig_atomic_t title_shown = 0;
   termios ours{};  // the modes the program runs in
   std::array<std::size_t, 2> screen_len{};
   volatile std::sig_atomic_t ready = -1;
@@ -39,12 +42,23 @@ Emergency emergency;
 // the program's initialised data.
 std::array<std::array<char, screen_text_bytes>, 2> emergency_screen;
 
-constexpr int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                 SIGBUS, SIGFPE,  SIGILL, SIGABRT};
-// Every signal whose handling is changed here or by the terminal library,
-// put back at the end; the fatal ones first, in the same order.
-constexpr int touched_signals[] = {SIGINT, SIGTERM, SIGHUP,  SIGQUIT,  SIGSEGV, SIGBUS,
-                                   SIGFPE, SIGILL,  SIGABRT, SIGWINCH, SIGTSTP};
+// Every signal whose default action ends the process: the terminal goes
+// back before it does.
+bool ends_the_process(int sig) {
+  static constexpr int listed[] = {
+      SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+      SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+      SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+  };
+  return std::find(std::begin(listed), std::end(listed), sig) != std::end(listed) ||
+         (sig >= SIGRTMIN && sig <= SIGRTMAX);
+}
+
+// Every signal whose handling is changed here, put back at the end.
+bool touched(int sig) { return ends_the_process(sig) || sig == SIGWINCH || sig == SIGTSTP; }
 
 template <std::size_t n>
 void copy_into(std::array<char, n>& to, std::size_t* len, std::string_view s) {
@@ -63,8 +77,13 @@ void put_terminal_back() {
   write_to_terminal(emergency.leave.data(), emergency.leave_len);
 }
 
+void take_title_away() {
+  if (emergency.title_shown) write_to_terminal(emergency.title_off.data(), emergency.title_off_len);
+}
+
 void on_fatal_signal(int sig) {
   put_terminal_back();
+  take_title_away();
   write_last_screen();
   pc::remove_unfinished_files();
   remove_scratch_drive();
@@ -84,7 +103,8 @@ void on_resize_signal(int) {
 }
 
 // Ctrl-Z: the terminal goes back to the shell while the program is stopped,
-// and is taken over again when it continues.
+// and is taken over again when it continues. A title of ours stays, as the
+// writer would not know to send it again.
 void on_stop_signal(int sig) {
   int saved_errno = errno;
   put_terminal_back();
@@ -117,12 +137,12 @@ void write_to_terminal(const char* p, std::size_t n) {
 }
 
 TerminalSignals::TerminalSignals() {
-  static_assert(std::size(touched_signals) == touched_count);
   // Nothing of an earlier front end's is written if this one ends before install().
-  emergency.reset_len = emergency.leave_len = emergency.enter_len = 0;
+  emergency.reset_len = emergency.leave_len = emergency.enter_len = emergency.title_off_len = 0;
+  emergency.title_shown = 0;
   emergency.have_termios = tcgetattr(STDIN_FILENO, &emergency.saved) == 0;
-  for (std::size_t i = 0; i < std::size(touched_signals); ++i) {
-    sigaction(touched_signals[i], nullptr, &old_actions_[i]);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (touched(sig)) sigaction(sig, nullptr, &old_actions_[static_cast<std::size_t>(sig)]);
   }
   if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
   // Signals stay on (Ctrl-C interrupts); keys arrive unchanged as bytes.
@@ -138,26 +158,31 @@ void TerminalSignals::install(const TerminalRestore& restore) {
   copy_into(emergency.reset, &emergency.reset_len, restore.reset);
   copy_into(emergency.leave, &emergency.leave_len, restore.leave);
   copy_into(emergency.enter, &emergency.enter_len, restore.enter);
+  copy_into(emergency.title_off, &emergency.title_off_len, restore.title_off);
   emergency.wake_fd = wake_[1];
   emergency.ready = -1;
+  auto ignored = [&](int sig) {
+    return old_actions_[static_cast<std::size_t>(sig)].sa_handler == SIG_IGN;
+  };
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = on_fatal_signal;
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-  // A signal ignored from the start (nohup) stays ignored; the fatal ones lead
-  // the list of saved actions.
-  for (std::size_t i = 0; i < std::size(fatal_signals); ++i) {
-    if (old_actions_[i].sa_handler != SIG_IGN) sigaction(fatal_signals[i], &sa, nullptr);
+  // A signal ignored from the start (nohup) stays ignored.
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (ends_the_process(sig) && !ignored(sig)) sigaction(sig, &sa, nullptr);
   }
   sa.sa_handler = on_resize_signal;
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, nullptr);
-  if (old_actions_[std::size(touched_signals) - 1].sa_handler != SIG_IGN) {
+  if (!ignored(SIGTSTP)) {
     sa.sa_handler = on_stop_signal;
     sa.sa_flags = SA_RESTART | SA_NODEFER;
     sigaction(SIGTSTP, &sa, nullptr);
   }
 }
+
+void TerminalSignals::title_shown(bool on) { emergency.title_shown = on; }
 
 // Fills the buffer that a handler does not read, then makes it the one to read.
 void TerminalSignals::keep_last_screen(std::string_view text) {
@@ -182,17 +207,21 @@ void TerminalSignals::give_back(std::string_view pending) {
   // Keep the signals away until the terminal is back and their old handling is.
   sigset_t block, previous;
   sigemptyset(&block);
-  for (int sig : touched_signals) sigaddset(&block, sig);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (touched(sig)) sigaddset(&block, sig);
+  }
   sigprocmask(SIG_BLOCK, &block, &previous);
-  for (std::size_t i = 0; i < std::size(touched_signals); ++i) {
-    sigaction(touched_signals[i], &old_actions_[i], nullptr);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (touched(sig)) sigaction(sig, &old_actions_[static_cast<std::size_t>(sig)], nullptr);
   }
   write_to_terminal(pending.data(), pending.size());
   write_to_terminal(emergency.reset.data(), emergency.reset_len);
   write_to_terminal(emergency.leave.data(), emergency.leave_len);
+  take_title_away();
   if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSADRAIN, &emergency.saved);
   write_last_screen();
   emergency.ready = -1;
+  emergency.title_shown = 0;
   emergency.have_termios = false;
   emergency.wake_fd = -1;
   close(wake_[0]);

@@ -1,6 +1,7 @@
-// The terminal given back however the program ends or stops: a signal that
-// ends it restores the terminal, leaves the last screen in view and dies of
-// the same signal; Ctrl-Z hands the terminal to the shell for the stop; a
+// The terminal given back however the program ends or stops: any signal
+// whose default action ends the program restores the terminal, leaves the
+// last screen in view and ends it as that signal (one ignored from the start
+// stays ignored); Ctrl-Z hands the terminal to the shell for the stop; a
 // resize or a continue wakes the key wait. The handlers only use what was
 // prepared before they were installed, with async-signal-safe calls.
 #pragma once
@@ -17,9 +18,10 @@ namespace corvana::host {
 
 // What puts the terminal back, and what takes it over again after a stop.
 struct TerminalRestore {
-  std::string reset;  // cursor shape and visibility, attributes, keypad
-  std::string leave;  // out of the alternate screen
-  std::string enter;  // into the alternate screen
+  std::string reset;      // cursor shape and visibility, attributes, keypad
+  std::string leave;      // out of the alternate screen
+  std::string enter;      // into the alternate screen
+  std::string title_off;  // takes away the title, where one was set
 };
 
 // Only one at a time: the handlers act on a single terminal.
@@ -36,6 +38,8 @@ class TerminalSignals {
   void install(const TerminalRestore& restore);
   // The screen as text, left in view when the program ends, however it ends.
   void keep_last_screen(std::string_view text);
+  // Whether the terminal shows a title of ours, to be taken away at the end.
+  void title_shown(bool on);
   // Readable when the terminal must be measured and painted anew.
   int wake_fd() const { return wake_[0]; }
   // Whether anything woke the wait since last asked.
@@ -45,8 +49,7 @@ class TerminalSignals {
   void give_back(std::string_view pending);
 
  private:
-  static constexpr int touched_count = 11;
-  std::array<struct sigaction, touched_count> old_actions_{};
+  std::array<struct sigaction, NSIG> old_actions_{};  // by signal number
   int wake_[2] = {-1, -1};
   bool given_back_ = false;
 };

@@ -20,19 +20,12 @@
 #include <vector>
 
 #include "emulated.h"
+#include "terminal_tmux.h"
 
 namespace {
 
+using corvana::testing::eventually;
 using corvana::testing::read_file;
-
-// Real time: the terminal and the probe run on their own.
-bool eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 250; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
 
 bool has_word(const std::string& text, const std::string& word) {
   return std::regex_search(text, std::regex("(^|\\s)" + word + "(\\s|;|$)"));
@@ -102,69 +95,45 @@ Look look_of(const std::string& screen, int r, const std::string& word) {
 class Terminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v tmux >/dev/null 2>&1") != 0) {
+    if (!corvana::testing::have_tmux()) {
       GTEST_SKIP() << "tmux is missing: the terminal front end is not tested";
     }
-    socket_ = "corvana-test-" + std::to_string(getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  }
-  void TearDown() override {
-    if (started_) tmux("kill-server");
   }
 
-  // Runs the probe in a new window; when it ends, its exit status and the
-  // terminal modes it left are written to files.
-  void start(const std::string& env, const std::string& args = "", int width = 80,
-             int height = 25) {
+  // Runs the probe in a new window, after the shell lines of `prelude`; when
+  // it ends, its exit status and the terminal modes it left are written to
+  // files, and "ended" to the terminal.
+  void start(const std::string& env, const std::string& args = "", int width = 80, int height = 25,
+             const std::string& prelude = "") {
     std::ofstream script(dir_.path() / "run.sh");
     // No core file from the crash cases.
     script << "ulimit -c 0\n"
+           << prelude << "\n"
            << "env TERM=xterm-256color ESCDELAY=25 " << env << " '" << TERMINAL_PROBE << "' "
            << args << " --pid '" << (dir_.path() / "pid").string() << "'\n"
            << "echo $? > '" << (dir_.path() / "status").string() << "'\n"
            << "stty -a > '" << (dir_.path() / "stty").string() << "'\n"
+           << "echo ended\n"
            << "sleep 600\n";
     script.close();
-    started_ = true;
-    ++sessions_;
-    tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
-         " \"sh '" + (dir_.path() / "run.sh").string() + "'\"");
+    tmux_.start((dir_.path() / "run.sh").string(), width, height);
   }
   void start_and_wait(const std::string& env, const std::string& args = "") {
     start(env, args);
     ASSERT_TRUE(eventually([&] { return row(0) == "Corvana terminal probe"; })) << screen();
   }
 
-  std::string tmux(const std::string& args) {
-    std::string cmd = "LC_ALL=C.UTF-8 tmux -u -L " + socket_ + "-" + std::to_string(sessions_) +
-                      " -f /dev/null " + args + " 2>&1";
-    std::string out;
-    if (std::FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[4096];
-      for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-      pclose(p);
-    }
-    return out;
-  }
-  // The window as text; with colours as escape sequences; with the lines
-  // scrolled off above.
+  std::string tmux(const std::string& args) { return tmux_.run(args); }
   std::string screen(bool colours = false, bool history = false) {
-    return tmux(std::string("capture-pane -p") + (colours ? " -e" : "") + (history ? " -S -" : ""));
+    return tmux_.screen(colours, history);
   }
-  std::string row(int r) {
-    std::istringstream in(screen());
-    std::string line;
-    for (int i = 0; i <= r && std::getline(in, line); ++i) {
-    }
-    return line;
-  }
+  std::string row(int r) { return tmux_.row(r); }
   int probe_pid() { return std::atoi(read_file(dir_.path() / "pid").c_str()); }
   std::string status() { return read_file(dir_.path() / "status"); }
 
   corvana::testing::TempDir dir_;
-  std::string socket_;
-  bool started_ = false;
-  int sessions_ = 0;  // each start has a server of its own
+  corvana::testing::Tmux tmux_{"corvana-test-" + std::to_string(getpid()) + "-" +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name()};
 };
 
 TEST_F(Terminal, ShowsTheScreenInCodePageGlyphsAndPcColours) {
@@ -189,7 +158,7 @@ TEST_F(Terminal, ShowsTheScreenInCodePageGlyphsAndPcColours) {
     EXPECT_EQ(look_of(screen(true), 3, "yellow"), t.yellow);
     EXPECT_EQ(look_of(screen(true), 3, "white"), t.white);
     EXPECT_EQ(look_of(screen(true), 3, "blink"), t.blink);
-    tmux("kill-server");
+    tmux_.stop();
   }
 }
 
@@ -244,47 +213,96 @@ TEST_F(Terminal, WaitingForAKeyTakesNoProcessorTime) {
 }
 
 TEST_F(Terminal, EndingRestoresTheTerminalAndLeavesTheLastScreen) {
+  constexpr const char* hidden = "key 2368 #1";  // the last key before a signal
+  constexpr const char* ended = "key 011B #3";   // the last key of a program that ends itself
   struct {
-    const char* how;
-    const char* status;
+    int sig;           // sent to the probe, 0 for none
+    const char* keys;  // typed then, for tmux's send-keys
+    int status;
     const char* last_key;
+    const char* prelude;  // shell lines before the probe starts
   } const endings[] = {
       // the program ends and finishes the screen
-      {"send-keys -t 0 Escape Escape", "0\n", "key 011B #3"},
-      // killed: the handler restores the terminal, then the process dies of the signal
-      {"TERM", "143\n", "key 2368 #1"},
-      // Ctrl-C: the shell sees the interrupt
-      {"INT", "130\n", "key 2368 #1"},
-      // the terminal's session hung up
-      {"HUP", "129\n", "key 2368 #1"},
+      {0, "Escape Escape", 0, ended, ""},
       // a crash in the program: the fault's own signal, not one of ours
-      {"send-keys -t 0 S", "139\n", "key 2368 #1"},
+      {0, "S", 128 + SIGSEGV, hidden, ""},
       // abort(), as a failed assertion ends
-      {"send-keys -t 0 A", "134\n", "key 2368 #1"},
+      {0, "A", 128 + SIGABRT, hidden, ""},
+      // the terminal's session hung up
+      {SIGHUP, "", 128 + SIGHUP, hidden, ""},
+      // Ctrl-C: the shell sees the interrupt
+      {SIGINT, "", 128 + SIGINT, hidden, ""},
+      // Ctrl-\ left the terminal raw
+      {SIGQUIT, "", 128 + SIGQUIT, hidden, ""},
+      // an illegal instruction's signal sent by kill left the terminal raw
+      {SIGILL, "", 128 + SIGILL, hidden, ""},
+      // a breakpoint's signal outside a debugger left the terminal raw
+      {SIGTRAP, "", 128 + SIGTRAP, hidden, ""},
+      // a bus error's signal sent by kill left the terminal raw
+      {SIGBUS, "", 128 + SIGBUS, hidden, ""},
+      // an arithmetic fault's signal sent by kill left the terminal raw
+      {SIGFPE, "", 128 + SIGFPE, hidden, ""},
+      // SIGUSR1 left the terminal raw and bright white
+      {SIGUSR1, "", 128 + SIGUSR1, hidden, ""},
+      // a segmentation fault's signal sent by kill, not raised by a fault
+      {SIGSEGV, "", 128 + SIGSEGV, hidden, ""},
+      // SIGUSR2 left the terminal raw
+      {SIGUSR2, "", 128 + SIGUSR2, hidden, ""},
+      // a broken pipe's signal left the terminal raw
+      {SIGPIPE, "", 128 + SIGPIPE, hidden, ""},
+      // an alarm clock left the terminal raw
+      {SIGALRM, "", 128 + SIGALRM, hidden, ""},
+      // killed: the handler restores the terminal, then the process dies of the signal
+      {SIGTERM, "", 128 + SIGTERM, hidden, ""},
+      // a processor time limit reached left the terminal raw
+      {SIGXCPU, "", 128 + SIGXCPU, hidden, ""},
+      // a file size limit reached left the terminal raw
+      {SIGXFSZ, "", 128 + SIGXFSZ, hidden, ""},
+      // a virtual timer left the terminal raw
+      {SIGVTALRM, "", 128 + SIGVTALRM, hidden, ""},
+      // a profiling timer left the terminal raw
+      {SIGPROF, "", 128 + SIGPROF, hidden, ""},
+      // a bad system call's signal left the terminal raw
+      {SIGSYS, "", 128 + SIGSYS, hidden, ""},
+      // input and output possible, a signal that ends a program by default, left it raw
+      {SIGIO, "", 128 + SIGIO, hidden, ""},
+      // a power failure's signal left the terminal raw
+      {SIGPWR, "", 128 + SIGPWR, hidden, ""},
+      // a real-time signal left the terminal raw
+      {SIGRTMIN, "", 128 + SIGRTMIN, hidden, ""},
+      // under nohup the hang-up was caught all the same and ended the program
+      {SIGHUP, "Escape Escape", 0, ended, "trap '' HUP"},
+      // a file size limit's signal ignored from the start, as a full disk's test has it, ended it
+      {SIGXFSZ, "Escape Escape", 0, ended, "trap '' XFSZ"},
   };
   for (const auto& e : endings) {
-    SCOPED_TRACE(e.how);
-    start_and_wait("LC_ALL=C.UTF-8");
+    SCOPED_TRACE(std::string(e.sig ? strsignal(e.sig) : e.keys) + " " + e.prelude);
+    start("LC_ALL=C.UTF-8", "", 80, 25, e.prelude);
+    ASSERT_TRUE(eventually([&] { return row(0) == "Corvana terminal probe"; })) << screen();
     // The cursor hidden first, so that its coming back shows.
     tmux("send-keys -t 0 h");
-    ASSERT_TRUE(eventually([&] { return row(2) == "key 2368 #1"; }));
+    ASSERT_TRUE(eventually([&] { return row(2) == hidden; }));
     ASSERT_TRUE(eventually([&] { return tmux("display -p '#{cursor_flag}'") == "0\n"; }));
-    if (std::string(e.how).find(' ') != std::string::npos) {
-      tmux(e.how);
-    } else {
-      std::system(("kill -" + std::string(e.how) + " " + std::to_string(probe_pid())).c_str());
-    }
+    if (e.sig) kill(probe_pid(), e.sig);
+    if (*e.keys) tmux(std::string("send-keys -t 0 ") + e.keys);
     ASSERT_TRUE(eventually([&] { return !read_file(dir_.path() / "stty").empty(); }));
-    EXPECT_EQ(status(), e.status);
+    EXPECT_EQ(status(), std::to_string(e.status) + "\n");
     std::string modes = read_file(dir_.path() / "stty");
     EXPECT_TRUE(has_word(modes, "icanon") && has_word(modes, "echo")) << modes;
     EXPECT_EQ(tmux("display -p '#{cursor_flag}'"), "1\n");
     // The last screen stays on the normal screen, as after a DOS program.
-    std::string left = screen(false, true);
+    const std::string left = screen(false, true);
     EXPECT_NE(left.find(std::string("Corvana terminal probe\n┌─┐█é\n") + e.last_key),
               std::string::npos)
         << left;
-    tmux("kill-server");
+    // What the shell writes next is in the terminal's own colours.
+    const std::size_t at = left.find("\nended\n");
+    EXPECT_NE(at, std::string::npos) << left;
+    if (at != std::string::npos) {
+      const auto row_of_ended = std::count(left.begin(), left.begin() + at, '\n') + 1;
+      EXPECT_EQ(look_of(screen(true, true), static_cast<int>(row_of_ended), "ended"), Look{});
+    }
+    tmux_.stop();
     std::filesystem::remove(dir_.path() / "stty");
   }
 }
