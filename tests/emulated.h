@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,18 @@ class Emulated : public ::testing::Test {
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<pc::MachineScope> scope;
 };
+
+// Every file under a folder with its bytes ("/" for a folder), by its path
+// from the folder.
+inline std::map<std::string, std::string> files_of(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    out[std::filesystem::relative(e.path(), dir).string()] =
+        e.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "/";
+  }
+  return out;
+}
 
 // Every byte of a host file; none when it cannot be read.
 inline std::string read_file(const std::filesystem::path& p) {

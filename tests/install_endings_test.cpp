@@ -20,15 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file under a folder with its bytes.
-std::map<std::string, std::string> files_of(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    out[fs::relative(e.path(), dir).string()] = e.is_regular_file() ? read_file(e.path()) : "/";
-  }
-  return out;
-}
-
 const char* program() { return std::getenv("CORVANA_INSTALL"); }
 
 constexpr const char* whole_install = "<Enter><Enter>Ann<Enter><Enter><Enter>";
@@ -121,12 +112,8 @@ TEST_F(InstallEndings, AStoppedReinstallLeavesEveryFileAsItWas) {
     } else {
       Installer installer(drive.path().string());
       ASSERT_TRUE(installer.started());
-      ASSERT_TRUE(installer.read_until("on?"));
-      installer.settle();
-      installer.type("\r");
-      ASSERT_TRUE(installer.read_until("directory?"));
-      installer.settle();
-      installer.type("\r");
+      ASSERT_TRUE(installer.answer("on?", "\r"));
+      ASSERT_TRUE(installer.answer("directory?", "\r"));
       ASSERT_TRUE(installer.read_until("character version")) << installer.output;
       installer.settle();
       switch (c.end) {

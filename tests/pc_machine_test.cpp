@@ -3,6 +3,7 @@
 // speaker's tones and the heap budget.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -245,34 +246,37 @@ TEST(VideoFrontEnd, AnAreaPaintedCellByCellTakesTheTimeOfOneWrite) {
       {{{2, 2}, {6, 9}, {2, 3}}, 3, "cells apart are writes of their own"},
       {{{4, 4}, {4, 4}}, 2, "the same cell twice is two writes"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
+  // The video time the calls take on a fresh machine paced at 100 us a write.
+  auto paced_us = [](const std::function<void()>& calls) {
     CountingFrontEnd front;
     pc::MachineDescription d;
     d.video_pace_us = 100;
     pc::Machine m(d, front);
     pc::MachineScope scope(m);
     const uint64_t start = front.now_us();
-    for (auto [row, col] : c.cells) {
-      int10(0x0200, 0, 0, static_cast<uint16_t>(row << 8 | col));
-      int10(0x0941, 0x0007, 1);
-    }
-    EXPECT_EQ(front.now_us() - start, 100u * static_cast<unsigned>(c.paced));
+    calls();
+    return front.now_us() - start;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(paced_us([&] {
+                for (auto [row, col] : c.cells) {
+                  int10(0x0200, 0, 0, static_cast<uint16_t>(row << 8 | col));
+                  int10(0x0941, 0x0007, 1);
+                }
+              }),
+              100u * static_cast<unsigned>(c.paced));
   }
   // A run of cells in one call, a scroll between, each take their time.
-  CountingFrontEnd front;
-  pc::MachineDescription d;
-  d.video_pace_us = 100;
-  pc::Machine m(d, front);
-  pc::MachineScope scope(m);
-  const uint64_t start = front.now_us();
-  int10(0x0941, 0x0007, 1);
-  int10(0x0600, 0x0700, 0, 0x0101);
-  int10(0x0200, 0, 0, 0x0001);
-  int10(0x0941, 0x0007, 1);
-  int10(0x0200, 0, 0, 0x0002);
-  int10(0x0941, 0x0007, 4);
-  EXPECT_EQ(front.now_us() - start, 400u);
+  EXPECT_EQ(paced_us([] {
+              int10(0x0941, 0x0007, 1);
+              int10(0x0600, 0x0700, 0, 0x0101);
+              int10(0x0200, 0, 0, 0x0001);
+              int10(0x0941, 0x0007, 1);
+              int10(0x0200, 0, 0, 0x0002);
+              int10(0x0941, 0x0007, 4);
+            }),
+            400u);
 }
 
 struct AdapterCase {

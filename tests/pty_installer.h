@@ -107,6 +107,14 @@ class Installer {
     });
   }
   void settle() { read_until(nullptr, 200); }
+  // Once `prompt` shows and the screen is still, types `keys`; false when the
+  // prompt never showed.
+  bool answer(const std::string& prompt, const std::string& keys) {
+    if (!read_until(prompt)) return false;
+    settle();
+    type(keys);
+    return true;
+  }
   void type(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
   // To the installer's process group, the terminal's foreground.
   void signal(int sig) const {

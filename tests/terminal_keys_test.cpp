@@ -18,14 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every file under a folder with its bytes.
-std::map<std::string, std::string> files_of(const fs::path& dir) {
-  std::map<std::string, std::string> out;
-  for (const auto& e : fs::recursive_directory_iterator(dir))
-    out[fs::relative(e.path(), dir).string()] = e.is_regular_file() ? read_file(e.path()) : "/";
-  return out;
-}
-
 // The strings terminal `term` sends for the editing keys, by capability;
 // nullopt when this machine has no description of it.
 std::optional<std::map<std::string, std::string>> keys_of(const char* term) {
@@ -70,22 +62,13 @@ TEST(TerminalKeys, AFieldEditsAsHeadlessUnderEachTerminal) {
     TempDir drive;
     Installer installer(drive.path().string(), c.term);
     ASSERT_TRUE(installer.started());
-    ASSERT_TRUE(installer.read_until("on?"));
-    installer.settle();
-    installer.type("\r");
-    ASSERT_TRUE(installer.read_until("directory?"));
-    installer.settle();
+    ASSERT_TRUE(installer.answer("on?", "\r"));
     auto& k = *keys;
-    installer.type(k["khome"] + k["kdch1"] + k["kich1"] + "X" + k["kend"] + "Y" + k["kcbt"]);
-    ASSERT_TRUE(installer.read_until("personalize"));
-    installer.settle();
-    installer.type("Ann\r");
-    ASSERT_TRUE(installer.read_until("Confirm?"));
-    installer.settle();
-    installer.type("\r");
-    ASSERT_TRUE(installer.read_until("character version"));
-    installer.settle();
-    installer.type("\r");
+    ASSERT_TRUE(installer.answer(
+        "directory?", k["khome"] + k["kdch1"] + k["kich1"] + "X" + k["kend"] + "Y" + k["kcbt"]));
+    ASSERT_TRUE(installer.answer("personalize", "Ann\r"));
+    ASSERT_TRUE(installer.answer("Confirm?", "\r"));
+    ASSERT_TRUE(installer.answer("character version", "\r"));
     EXPECT_EQ(installer.wait(), 253);
     EXPECT_EQ(files_of(drive.path()), want);
   }
