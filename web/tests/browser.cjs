@@ -108,9 +108,11 @@ class Browser {
   }
 
   async close() {
-    this.child.kill();
-    await new Promise(r => this.child.once('exit', r));
-    fs.rmSync(this.profile, {recursive: true, force: true});
+    const exited = new Promise(r => this.child.once('exit', r));
+    await this.send('Browser.close').catch(() => this.child.kill());
+    await exited;
+    // Its helper processes may still be letting go of the profile.
+    fs.rmSync(this.profile, {recursive: true, force: true, maxRetries: 20, retryDelay: 50});
   }
 }
 
@@ -123,14 +125,16 @@ class Page {
     browser.listeners.push(m => {
       if (m.sessionId !== sessionId) return;
       if (m.method === 'Runtime.exceptionThrown') this.errors.push(m.params.exceptionDetails);
+      // A person who asked for it says yes to the page's question.
+      if (m.method === 'Page.javascriptDialogOpening') this.send('Page.handleJavaScriptDialog', {accept: true});
     });
   }
 
   send(method, params) { return this.browser.send(method, params, this.sessionId); }
 
-  // Opens the page and waits until it has loaded.
-  async open(url) {
-    const loaded = new Promise(resolve => {
+  // The next load of the page.
+  loaded() {
+    return new Promise(resolve => {
       const l = m => {
         if (m.sessionId === this.sessionId && m.method === 'Page.loadEventFired') {
           this.browser.listeners.splice(this.browser.listeners.indexOf(l), 1);
@@ -139,22 +143,30 @@ class Page {
       };
       this.browser.listeners.push(l);
     });
+  }
+
+  // Opens the page and waits until it has loaded.
+  async open(url) {
+    const loaded = this.loaded();
     await this.send('Page.navigate', {url});
     await loaded;
   }
 
   async reload() {
-    const loaded = new Promise(resolve => {
-      const l = m => {
-        if (m.sessionId === this.sessionId && m.method === 'Page.loadEventFired') {
-          this.browser.listeners.splice(this.browser.listeners.indexOf(l), 1);
-          resolve();
-        }
-      };
-      this.browser.listeners.push(l);
-    });
+    const loaded = this.loaded();
     await this.send('Page.reload');
     await loaded;
+  }
+
+  // Clicks the element of the selector as a person would, then waits until
+  // the page has loaded again when `reloads`.
+  async click(selector, reloads) {
+    const loaded = reloads && this.loaded();
+    const box = await this.eval(`(() => { const r = document.querySelector(${JSON.stringify(selector)})
+      .getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
+    for (const type of ['mousePressed', 'mouseReleased'])
+      await this.send('Input.dispatchMouseEvent', {type, x: box[0], y: box[1], button: 'left', clickCount: 1});
+    if (reloads) await loaded;
   }
 
   // The value of a page expression (awaited when it is a promise).

@@ -193,3 +193,42 @@ test('waiting for a key takes no processor time', () =>
     const spent = (await busy()) - before;
     assert.ok(spent < 0.05, `the page ran ${spent} s in a second of waiting`);
   }));
+
+// Each key as the browser's keyboard sends it, and the BIOS word the
+// terminal's decoder gives for it.
+const keyWords = [
+  ['<F1>', 0x3B00], ['<F10>', 0x4400],  // the function keys' scan codes
+  ['<S-F2>', 0x5500], ['<C-F3>', 0x6000], ['<A-F10>', 0x7100],  // a modifier's row of them
+  ['<Home>', 0x4700], ['<End>', 0x4F00], ['<PgUp>', 0x4900], ['<PgDn>', 0x5100],  // the keypad
+  ['<Ins>', 0x5200], ['<Del>', 0x5300],
+  ['<Up>', 0x4800], ['<Down>', 0x5000], ['<Left>', 0x4B00], ['<Right>', 0x4D00],  // the arrows
+  ['<Tab>', 0x0F09], ['<S-Tab>', 0x0F00], ['<BS>', 0x0E08],  // the keys the browser would take
+  ['<A-x>', 0x2D00], ['<A-q>', 0x1000], ['<A-m>', 0x3200],  // Alt with a letter: its scan code
+  ['<A-1>', 0x7800], ['<A-0>', 0x8100],  // Alt with a digit
+  ['<C-Left>', 0x7300], ['<C-PgUp>', 0x8400],  // Ctrl with a keypad key
+];
+
+test('the browser\'s keys become the BIOS words of the terminal', () =>
+  withPage(async page => {
+    await page.open(pageUrl('corvana-install.html'));
+    await page.settle();
+    for (const [key] of keyWords) await page.type(key);
+    const got = await page.eval('corvanaPage.keys()');
+    assert.deepStrictEqual(got.map(w => w.toString(16)), keyWords.map(k => k[1].toString(16)));
+  }));
+
+test('emptying drive C leaves it as a first visit finds it', () =>
+  withPage(async page => {
+    const drive = fs.mkdtempSync(path.join(os.tmpdir(), 'corvana-drive-'));
+    headless(install, drive, [], '');
+    await page.open(pageUrl('corvana-install.html'));
+    await page.settle();
+    await page.type(installKeys);
+    await page.click('#empty', true);
+    await page.settle();
+    assert.deepStrictEqual((await pageState(page)).files, folderFiles(drive));
+    await page.reload();
+    await page.settle();
+    assert.deepStrictEqual((await pageState(page)).files, folderFiles(drive));
+    fs.rmSync(drive, {recursive: true});
+  }));
