@@ -24,21 +24,40 @@ void temporary_name(const char* path, char* temp) {
   std::snprintf(temp + used, whole_file_name_bytes - used, ".$$$");
 }
 
+// Whether two files hold the same bytes; false when either cannot be read.
+bool same_bytes(const char* a, const char* b) {
+  std::FILE* fa = pc::dos_fopen(a, "rb");
+  std::FILE* fb = fa ? pc::dos_fopen(b, "rb") : nullptr;
+  bool same = fa && fb;
+  for (int ca = 0, cb = 0; same && ca != EOF;) {
+    ca = std::fgetc(fa);
+    cb = std::fgetc(fb);
+    same = ca == cb;
+  }
+  if (fb) std::fclose(fb);
+  if (fa) std::fclose(fa);
+  return same;
+}
+
 }  // namespace
 
 std::FILE* begin_whole_file(const char* path, const char* mode, char* temp) {
   temporary_name(path, temp);
   // A name that exists and cannot be replaced (a directory, a read-only
   // file) would fail only at the end: refuse it before anything is asked.
-  if (pc::dos_access(path, 0) == 0 && pc::dos_access(path, 2) != 0) return nullptr;
+  if (pc::dos_access(path, 2) != 0 && errno != ENOENT) return nullptr;
   return pc::dos_fopen(temp, mode);
 }
 
 int16_t finish_whole_file(std::FILE* f, const char* temp, const char* path, bool written) {
   written = std::fclose(f) == 0 && written;
-  if (written && pc::dos_rename(temp, path) == 0) return 1;
+  // A file that already holds these bytes stays as it is: replacing it would
+  // cost the disk a write of the same data (a settings file is rewritten at
+  // every start).
+  const bool kept = written && same_bytes(temp, path);
+  if (written && !kept && pc::dos_rename(temp, path) == 0) return 1;
   pc::dos_remove(temp);
-  return 0;
+  return kept ? 1 : 0;
 }
 
 }  // namespace corvana

@@ -4,6 +4,7 @@
 // file that could not be written is named on standard error.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -176,6 +177,21 @@ TEST_F(InstallEndings, AFullDiskLeavesNoHalfFileAndSaysWhichFile) {
       EXPECT_EQ(name.find('$'), std::string::npos) << name << " left behind";
     }
   }
+}
+
+TEST_F(InstallEndings, AFileThatHoldsTheSameBytesIsLeftAsItIs) {
+  // The settings file is rewritten at every start: putting an identical copy
+  // in its place made the disk write it again each time.
+  ASSERT_EQ(run_headless(drive.path(), whole_install).status, 253);
+  const auto inode = [&](const char* name) {
+    struct stat st {};
+    return ::stat((drive.path() / name).c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t settings = inode("ATTRIB.DAT"), launcher = inode("KESTO.BAT");
+  ASSERT_EQ(run_headless(drive.path(), "<Enter><Enter><Enter>").status, 253);
+  EXPECT_EQ(inode("ATTRIB.DAT"), settings);
+  EXPECT_EQ(inode("KESTO.BAT"), launcher);
+  EXPECT_EQ(files_of(drive.path()).size(), 4u) << "no temporary file left";
 }
 
 TEST_F(InstallEndings, AnOwnerFileLostToAFullDiskIsAskedForAgain) {
