@@ -45,9 +45,17 @@ async function pageState(page) {
     const rows = [...document.querySelectorAll('#screen .row')];
     const colours = rows.map(r => [...r.children].map(c => {
       const s = getComputedStyle(c);
-      return [s.color, s.backgroundColor, s.textDecorationLine];
+      return [s.color, s.backgroundColor, s.textDecorationLine, s.animationName === 'blink'];
     }));
-    return {screen: rows.map(r => r.textContent), colours, status: corvanaPage.exitStatus(),
+    // The cursor as drawn, in cells and in scan lines of its cell.
+    const screen = document.getElementById('screen').getBoundingClientRect();
+    const cell = {width: rows[0].getBoundingClientRect().width / 80, height: rows[0].getBoundingClientRect().height}, lines = rows.length && corvanaPage.mono() ? 14 : 8;
+    const c = document.getElementById('cursor'), box = c.getBoundingClientRect();
+    const rowAt = (box.top - screen.top) / cell.height;
+    const cursor = c.hidden ? null : {row: Math.floor(rowAt + 1e-6), col: Math.round((box.left - screen.left) / cell.width),
+      start: Math.round((rowAt - Math.floor(rowAt + 1e-6)) * lines),
+      end: Math.round((box.bottom - screen.top) / cell.height * lines) - Math.floor(rowAt + 1e-6) * lines - 1};
+    return {screen: rows.map(r => r.textContent), colours, cursor, status: corvanaPage.exitStatus(),
             files: corvanaPage.files().sort(), tones: corvanaPage.tones()};
   })()`);
 }
@@ -60,15 +68,21 @@ const rgb = hex => `rgb(${parseInt(hex.slice(1, 3), 16)}, ${parseInt(hex.slice(3
 // The colours a cell of attribute `a` shows: the PC's 16 in colour modes, a
 // green monitor's looks in mode 7.
 function expectedLook(a, mono) {
-  if (!mono) return [rgb(palette[a & 15]), rgb(palette[(a >> 4) & 7]), 'none'];
+  const blinks = (a & 0x80) !== 0;
+  if (!mono) return [rgb(palette[a & 15]), rgb(palette[(a >> 4) & 7]), 'none', blinks];
   const normal = '#33BB33', bright = '#88FF88', kind = a & 0x77;
-  if (kind === 0) return [rgb('#000000'), rgb('#000000'), 'none'];
-  if (kind === 0x70) return [rgb('#000000'), rgb(normal), 'none'];
-  return [rgb(a & 8 ? bright : normal), rgb('#000000'), (a & 7) === 1 ? 'underline' : 'none'];
+  if (kind === 0) return [rgb('#000000'), rgb('#000000'), 'none', false];
+  if (kind === 0x70) return [rgb('#000000'), rgb(normal), 'none', blinks];
+  return [rgb(a & 8 ? bright : normal), rgb('#000000'), (a & 7) === 1 ? 'underline' : 'none', blinks];
 }
 
 function assertSameScreen(shown, dump) {
   assert.deepStrictEqual(shown.screen, dump.screen, 'the screen text differs');
+  // Like the adapter, nothing shows for a shape below the cell or ending above its start.
+  const c = dump.cursor, lines = dump.mode === 7 ? 14 : 8;
+  const shows = !c.hidden && c.row < 25 && c.col < 80 && c.start < lines && c.start <= c.end;
+  assert.deepStrictEqual(shown.cursor, shows ?
+    {row: c.row, col: c.col, start: c.start, end: Math.min(c.end, lines - 1)} : null, 'the cursor');
   for (let row = 0; row < 25; ++row) {
     for (let col = 0; col < 80; ++col) {
       const a = parseInt(dump.attrs[row].substr(col * 2, 2), 16);
@@ -172,7 +186,10 @@ test("the tour's first chapter runs to its end and the menu comes back", () =>
   withPage(async page => {
     const keys = '<Enter>' + '<Space>'.repeat(74);
     const drive = fs.mkdtempSync(path.join(os.tmpdir(), 'corvana-drive-'));
-    const want = headless(tour, drive, [], keys);
+    // The screen as the program waits for the next key: the run's end would
+    // first unwind the menu's cursor guard.
+    const run = headless(tour, drive, [], keys + '<snap>');
+    const want = {...run.snapshots[0], mode: run.mode};
     fs.rmSync(drive, {recursive: true});
     assert.ok(want.screen.some(l => l.includes('End the tour')), 'the keys do not end the chapter');
     await page.open(pageUrl('corvana-tour.html'));
@@ -231,4 +248,18 @@ test('emptying drive C leaves it as a first visit finds it', () =>
     await page.settle();
     assert.deepStrictEqual((await pageState(page)).files, folderFiles(drive));
     fs.rmSync(drive, {recursive: true});
+  }));
+
+test('a key that changes one cell redraws only that cell', () =>
+  withPage(async page => {
+    await page.open(pageUrl('corvana-install.html'));
+    await page.settle();
+    await page.eval(`window.changed = new Set();
+      new MutationObserver(ms => ms.forEach(m => changed.add(m.target.nodeType === 3 ? m.target.parentNode : m.target)))
+        .observe(document.getElementById('screen'), {subtree: true, childList: true, characterData: true, attributes: true});`);
+    // The drive offered, C, typed over.
+    await page.type('D');
+    const cells = await page.eval(`[...changed].filter(n => n.parentNode && n.parentNode.className === 'row').length`);
+    assert.strictEqual(cells, 1);
+    assert.match((await pageState(page)).screen[5], /on\?\s+D/);
   }));
