@@ -27,7 +27,9 @@ char ascii_glyph(uint8_t c) {
   if (c == 0xC4 || c == 0xCD) return '-';
   if (c == 0xB3 || c == 0xBA) return '|';
   if (c >= 0xB3 && c <= 0xDA) return '+';
-  if ((c >= 0xB0 && c <= 0xB2) || (c >= 0xDB && c <= 0xDF)) return '#';
+  // Light, medium and dark shade apart, so a shaded background keeps its pattern.
+  if (c >= 0xB0 && c <= 0xB2) return ".:#"[c - 0xB0];
+  if (c >= 0xDB && c <= 0xDF) return '#';
   return '?';
 }
 

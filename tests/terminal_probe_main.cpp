@@ -1,6 +1,6 @@
-// A small program for the terminal test: text in a few attributes, then each
-// BIOS key word it reads shown in hex on row 2, until Esc comes twice in a
-// row; b sounds two tones, i and u set a block or an underline cursor, h hides
+// A small program for the terminal test: text in a few attributes and the
+// three shades, then each BIOS key word it reads shown in hex on row 2, until
+// Esc comes twice in a row; b sounds two tones, i and u set a block or an underline cursor, h hides
 // it, S crashes with SIGSEGV and A aborts. Options: --mono (video mode 7), --pid
 // FILE (writes its process id).
 #include <unistd.h>
@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     put(3, 30, "reverse", 0x70);
     put(3, 40, "hidden", 0x00);
     put(3, 50, "white", 0x7F);
+    put(4, 0, "\xB0\xB0\xB1\xB1\xB2\xB2", 0x07);
     put(24, 70, "bottom", 0x4F);
     if (pid_file) {
       if (std::FILE* f = std::fopen(pid_file, "w")) {

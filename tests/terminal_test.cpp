@@ -310,6 +310,8 @@ TEST_F(Terminal, EndingRestoresTheTerminalAndLeavesTheLastScreen) {
 TEST_F(Terminal, WithoutUtf8GlyphsFallBackToAscii) {
   start_and_wait("LC_ALL=C");
   EXPECT_EQ(row(1), "+-+#?");
+  // Light, medium and dark shade one character, a shaded background one solid block.
+  EXPECT_EQ(row(4), "..::##");
 }
 
 TEST_F(Terminal, MonochromeShowsUnderlineReverseAndInvisible) {
