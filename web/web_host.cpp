@@ -120,13 +120,12 @@ class PageFrontEnd : public FrontEnd {
 
   void draw(Machine& m) {
     machine_ = &m;
-    const Snapshot s = take_snapshot(m);
-    const bool moved = s.row != shown_.row || s.col != shown_.col || s.start != shown_.start ||
-                       s.end != shown_.end || s.hidden != shown_.hidden || m.mode != shown_mode_;
-    if (!dirty_ && !moved) return;
+    const Cursor& c = m.cursor[m.active_page % page_count];
+    const Shown now{m.active_page, c.row, c.col, m.cursor_start, m.cursor_end, m.mode};
+    if (!dirty_ && now == shown_) return;
     dirty_ = false;
-    shown_ = s;
-    shown_mode_ = m.mode;
+    shown_ = now;
+    const Snapshot s = take_snapshot(m);
     page_draw(s.cells.data(), m.mode, s.row, s.col, s.start, s.end, s.hidden);
   }
 
@@ -140,10 +139,15 @@ class PageFrontEnd : public FrontEnd {
     }
   }
 
+  // The cursor and the page as last drawn.
+  struct Shown {
+    uint8_t page, row, col, start, end, mode;
+    bool operator==(const Shown&) const = default;
+  };
+
   Machine* machine_ = nullptr;
   bool dirty_ = true;
-  Snapshot shown_{};
-  uint8_t shown_mode_ = 0xFF;
+  Shown shown_{};
   uint64_t owed_us_ = 0, video_owed_us_ = 0;
   double start_ms_ = page_now_ms();
 };
