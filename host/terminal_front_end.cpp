@@ -35,17 +35,36 @@ bool terminal_in_use = false;
 // Any tone rings the terminal's bell; this one tells of a refused character.
 constexpr double refused_bell_hz = 1000;
 
-// A terminfo string capability, empty when the terminal lacks it.
-std::string capability(const char* name) {
+// A terminfo string capability as the description has it, empty when the
+// terminal lacks it.
+std::string raw_capability(const char* name) {
   char* s = tigetstr(name);
   if (!s || s == reinterpret_cast<char*>(-1)) return {};
   return s;
 }
 
-std::string with_parameter(const std::string& cap, int n) {
-  if (cap.empty()) return {};
-  const char* s = tiparm(cap.c_str(), n);
-  return s ? s : "";
+// What the terminal library sends for a capability string: its padding
+// ($<..>) as the terminal's description and line speed ask for it, as pad
+// characters or nothing, never as text.
+std::string* padding_sink = nullptr;
+int to_padding_sink(int c) {
+  padding_sink->push_back(static_cast<char>(c));
+  return c;
+}
+std::string padded(const char* s) {
+  std::string out;
+  if (!s || !*s) return out;
+  padding_sink = &out;
+  tputs(s, 1, to_padding_sink);
+  padding_sink = nullptr;
+  return out;
+}
+
+std::string capability(const char* name) { return padded(raw_capability(name).c_str()); }
+
+std::string with_parameter(const char* name, int n) {
+  const std::string cap = raw_capability(name);
+  return cap.empty() ? "" : padded(tiparm(cap.c_str(), n));
 }
 
 bool has_flag(const char* name) { return tigetflag(name) > 0; }
@@ -82,24 +101,21 @@ Capabilities fetch_capabilities(bool utf8) {
   c.underline = capability("smul");
   c.reverse = capability("rev");
   const int colours = tigetnum("colors");
-  const std::string setaf = capability("setaf"), setab = capability("setab");
-  if (colours >= 8 && !setaf.empty() && !setab.empty()) {
+  if (colours >= 8 && !raw_capability("setaf").empty() && !raw_capability("setab").empty()) {
     for (int n = 0; n < (colours >= 16 ? 16 : 8); ++n) {
-      c.foreground.push_back(with_parameter(setaf, n));
-      c.background.push_back(with_parameter(setab, n));
+      c.foreground.push_back(with_parameter("setaf", n));
+      c.background.push_back(with_parameter("setab", n));
     }
   }
-  c.move = [cup = capability("cup")](int row, int col) {
-    const char* s = tiparm(cup.c_str(), row, col);
-    return std::string(s ? s : "");
+  c.move = [cup = raw_capability("cup")](int row, int col) {
+    return padded(tiparm(cup.c_str(), row, col));
   };
   c.left = capability("cub1");
   c.hide_cursor = capability("civis");
   c.show_cursor = capability("cnorm");
-  const std::string ss = capability("Ss");
-  if (!ss.empty()) {
-    c.underline_cursor = with_parameter(ss, 3);  // blinking, as the PC's cursor
-    c.block_cursor = with_parameter(ss, 1);
+  if (!raw_capability("Ss").empty()) {
+    c.underline_cursor = with_parameter("Ss", 3);  // blinking, as the PC's cursor
+    c.block_cursor = with_parameter("Ss", 1);
   }
   c.clear = capability("clear");
   c.last_cell_scrolls = has_flag("am") && !has_flag("xenl");
@@ -122,7 +138,7 @@ struct TerminalFrontEnd::Terminal {
   // modes are set before anything is written to it.
   TerminalEntry entry;
   TerminalSignals signals;
-  TerminalInput input{entry.utf8, terminal_keys(capability)};
+  TerminalInput input{entry.utf8, terminal_keys(raw_capability)};
   ScreenWriter writer{fetch_capabilities(entry.utf8)};
   std::string bel = capability("bel");
   std::string out;  // what goes to the terminal in one write
@@ -153,7 +169,9 @@ TerminalFrontEnd::Terminal::Terminal() {
   // Keys arrive in the keypad's normal mode, which the decoder reads.
   const TerminalRestore restore{
       capability("Se") + capability("cnorm") + capability("sgr0") + capability("rmkx"),
-      capability("rmcup"), capability("smcup") + capability("rmkx")};
+      capability("rmcup"),
+      capability("smcup") + capability("rmkx"),
+      {}};
   signals.install(restore);
   out += restore.enter;
   start_over();

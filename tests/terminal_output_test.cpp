@@ -1,18 +1,32 @@
-// What the terminal front end sends to a terminal, read on a pseudo-terminal
-// of our own with the installer running in it: a typed character costs a
-// byte or so, and a stopped program gives the terminal back and takes it
-// over again when it continues.
+// What the terminal front end sends to a terminal with the installer running
+// in it. On a pseudo-terminal of our own: a typed character costs a byte or
+// so, and a stopped program gives the terminal back and takes it over again
+// when it continues. In tmux, a real terminal: each kind of terminal shows
+// what a headless run of the same keys does.
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "emulated.h"
 #include "pty_installer.h"
+#include "run_program.h"
+#include "terminal_tmux.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using corvana::testing::eventually;
 using corvana::testing::Installer;
+using corvana::testing::read_file;
+using corvana::testing::TempDir;
+using corvana::testing::Tmux;
 
 TEST(TerminalOutput, ACharacterTypedIntoAFieldIsSentAsLittleMoreThanItself) {
   corvana::testing::TempDir drive;
@@ -56,6 +70,150 @@ TEST(TerminalOutput, AStoppedProgramGivesTheTerminalBackAndPaintsAnewWhenContinu
   // And it still takes keys.
   installer.type("\r");
   EXPECT_TRUE(installer.read_until("directory?"));
+}
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> files_of(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    out[fs::relative(e.path(), dir).string()] = e.is_regular_file() ? read_file(e.path()) : "/";
+  return out;
+}
+
+// The rows of a screen written as text, without their trailing blanks.
+std::vector<std::string> rows_of(const std::string& text) {
+  std::vector<std::string> rows;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+// The installer run headless on a fresh drive with `keys`.
+struct Headless {
+  int status = -1;
+  std::vector<std::string> screen;
+  std::map<std::string, std::string> files;
+};
+Headless run_headless(const std::string& keys) {
+  const char* program = std::getenv("CORVANA_INSTALL");
+  TempDir drive, out;
+  Headless h;
+  h.status =
+      corvana::testing::run_program({program, "--drive", "C=" + drive.path().string(), "--keys",
+                                     keys, "--screen", (out.path() / "screen").string()},
+                                    true);
+  h.screen = rows_of(read_file(out.path() / "screen"));
+  h.files = files_of(drive.path());
+  return h;
+}
+
+// The whole install, each prompt with the keys for it (as tmux's send-keys
+// names them), the same as these headless keys.
+struct Step {
+  const char* prompt;
+  const char* keys;
+};
+constexpr Step install_steps[] = {
+    {"Which drive do you want Corvana on?", "Enter"},
+    {"In which directory?", "Enter"},
+    {"Please enter your name", "Ann Enter"},
+    {"Confirm?", "Enter"},
+    {"Type Y to do so", "Enter"},
+};
+constexpr const char* whole_install = "<Enter><Enter>Ann<Enter><Enter><Enter>";
+constexpr const char* to_last_prompt = "<Enter><Enter>Ann<Enter><Enter>";
+
+// The installer on a drive of its own in a tmux window of the given size,
+// under TERM `term`. Its exit status goes to a file; then "ended" is written
+// to the terminal. Ctrl-C reaches the installer alone.
+class TmuxInstall {
+ public:
+  TmuxInstall(const std::string& term, int width, int height)
+      : tmux_("corvana-install-" + std::to_string(getpid()) + "-" + term + "-" +
+              std::to_string(width) + "x" + std::to_string(height)) {
+    const fs::path script = dir_.path() / "run.sh";
+    std::ofstream(script) << "trap : INT\n"
+                          << "env TERM=" << term << " LC_ALL=C.UTF-8 ESCDELAY=25 '"
+                          << std::getenv("CORVANA_INSTALL")
+                          << "' --drive 'C=" << drive_.path().string() << "'\n"
+                          << "echo $? > '" << (dir_.path() / "status").string() << "'\n"
+                          << "echo ended\n"
+                          << "sleep 600\n";
+    tmux_.start(script.string(), width, height);
+  }
+  bool shows(const std::string& text) {
+    return eventually([&] { return tmux_.screen().find(text) != std::string::npos; });
+  }
+  void type(const std::string& keys) { tmux_.run("send-keys -t 0 " + keys); }
+  // Each prompt awaited, then answered: false when one did not show.
+  bool answer(const Step* first, const Step* last) {
+    for (const Step* s = first; s != last; ++s) {
+      if (!shows(s->prompt)) return false;
+      type(s->keys);
+    }
+    return true;
+  }
+  // The exit status, or -1 when the installer has not ended.
+  int status() {
+    const fs::path file = dir_.path() / "status";
+    if (!eventually([&] { return !read_file(file).empty(); })) return -1;
+    return std::atoi(read_file(file).c_str());
+  }
+  std::map<std::string, std::string> files() { return files_of(drive_.path()); }
+  Tmux& tmux() { return tmux_; }
+
+ private:
+  TempDir dir_, drive_;
+  Tmux tmux_;
+};
+
+class TerminalInstall : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("CORVANA_INSTALL"), nullptr);
+    if (!corvana::testing::have_tmux()) GTEST_SKIP() << "tmux is missing: not tested";
+  }
+};
+
+TEST_F(TerminalInstall, EachKindOfTerminalShowsWhatAHeadlessRunDoes) {
+  const Headless last_prompt = run_headless(to_last_prompt), whole = run_headless(whole_install);
+  ASSERT_EQ(whole.status, 253);
+  struct {
+    const char* term;
+    const char* what;
+  } const terminals[] = {
+      {"xterm", "eight colours, bright by bold"},
+      {"xterm-256color", "the common terminal"},
+      {"screen", "an attribute reset that also shifts in the first character set"},
+      {"tmux-256color", "a title capability that must not show as text"},
+      {"linux", "the console's cursor strings with its own cursor size"},
+      {"vt100", "padding ($<5>, $<2>, $<50>) printed as text on every row and left after the end"},
+      {"vt102", "the same padding as vt100"},
+      {"vt220", "no colours, no alternate screen, an attribute reset with a character set"},
+      {"ansi", "a bottom right cell that scrolls the screen, with no way to stop it"},
+      {"rxvt", "an alternate screen of its own that saves the cursor"},
+  };
+  for (const auto& t : terminals) {
+    SCOPED_TRACE(std::string(t.term) + ": " + t.what);
+    TmuxInstall install(t.term, 80, 25);
+    ASSERT_TRUE(install.answer(std::begin(install_steps), std::end(install_steps) - 1))
+        << install.tmux().screen();
+    ASSERT_TRUE(install.shows(std::end(install_steps)[-1].prompt));
+    EXPECT_TRUE(eventually([&] { return rows_of(install.tmux().screen()) == last_prompt.screen; }))
+        << install.tmux().screen();
+    install.type(std::end(install_steps)[-1].keys);
+    EXPECT_EQ(install.status(), 253);
+    EXPECT_EQ(install.files(), whole.files);
+    // The last screen left on the terminal, just above the shell's next line.
+    const std::vector<std::string> left = rows_of(install.tmux().screen(false, true));
+    const auto ended = std::find(left.begin(), left.end(), "ended");
+    ASSERT_GE(ended - left.begin(), 25) << install.tmux().screen(false, true);
+    EXPECT_EQ(std::vector<std::string>(ended - 25, ended), whole.screen);
+    EXPECT_EQ(install.tmux().screen(false, true).find("$<"), std::string::npos);
+  }
 }
 
 }  // namespace
