@@ -55,7 +55,9 @@ async function pageState(page) {
     const cursor = c.hidden ? null : {row: Math.floor(rowAt + 1e-6), col: Math.round((box.left - screen.left) / cell.width),
       start: Math.round((rowAt - Math.floor(rowAt + 1e-6)) * lines),
       end: Math.round((box.bottom - screen.top) / cell.height * lines) - Math.floor(rowAt + 1e-6) * lines - 1};
-    return {screen: rows.map(r => r.textContent), colours, cursor, status: corvanaPage.exitStatus(),
+    const ended = /ended with exit status ([0-9]+)[.]/.exec(document.getElementById('status').textContent);
+    return {screen: rows.map(r => r.textContent), colours, cursor, status: ended ? +ended[1] : null,
+            runAgain: !document.getElementById('again').hidden,
             files: corvanaPage.files().sort(), tones: corvanaPage.tones()};
   })()`);
 }
@@ -128,6 +130,7 @@ for (const run of installs) {
       const shown = await pageState(page);
       assertSameScreen(shown, want);
       assert.strictEqual(shown.status, want.status, 'the exit status');
+      assert.ok(shown.runAgain, 'no way to run it again');
       assert.deepStrictEqual(shown.files, folderFiles(drive), 'the files of drive C');
       // Each tone at its pitch, for about its length.
       assert.deepStrictEqual(shown.tones.map(t => t[0]), want.tones.map(t => t[0]), 'the tones');
@@ -147,7 +150,7 @@ test('a second visit finds drive C as the first left it, as a second run does', 
     await page.open(pageUrl('corvana-install.html'));
     await page.settle();
     await page.type(installKeys);
-    await page.reload();
+    await page.click('#again', true);
     await page.settle();
     const offered = await page.eval(`[...document.querySelectorAll('#files a')].map(a => a.textContent)`);
     assert.deepStrictEqual(offered.sort(), ['C:\\ATTRIB.DAT', 'C:\\KESTO.BAT', 'C:\\KESTO\\DOZIZ.ADA']);
