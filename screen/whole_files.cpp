@@ -29,10 +29,11 @@ bool same_bytes(const char* a, const char* b) {
   std::FILE* fa = pc::dos_fopen(a, "rb");
   std::FILE* fb = fa ? pc::dos_fopen(b, "rb") : nullptr;
   bool same = fa && fb;
-  for (int ca = 0, cb = 0; same && ca != EOF;) {
-    ca = std::fgetc(fa);
-    cb = std::fgetc(fb);
-    same = ca == cb;
+  char ba[512], bb[512];
+  for (int na = 1; same && na > 0;) {
+    na = pc::dos_read(fa, ba, sizeof ba);
+    same = na == pc::dos_read(fb, bb, sizeof bb) &&
+           std::memcmp(ba, bb, na > 0 ? static_cast<std::size_t>(na) : 0) == 0;
   }
   if (fb) std::fclose(fb);
   if (fa) std::fclose(fa);
