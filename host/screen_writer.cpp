@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 namespace corvana::host {
@@ -30,6 +31,11 @@ char ascii_glyph(uint8_t c) {
   // Light, medium and dark shade apart, so a shaded background keeps its pattern.
   if (c >= 0xB0 && c <= 0xB2) return ".:#"[c - 0xB0];
   if (c >= 0xDB && c <= 0xDF) return '#';
+  // The arrows, which also mark a hidden part of the screen: each with its stand-in.
+  constexpr std::string_view arrows = "\x18^\x19v\x1A>\x1B<\x12|\x1D-";
+  for (std::size_t i = 0; i < arrows.size(); i += 2) {
+    if (static_cast<uint8_t>(arrows[i]) == c) return arrows[i + 1];
+  }
   return '?';
 }
 
@@ -114,6 +120,8 @@ void ScreenWriter::emit(std::string& out, const std::string& capability) const {
 void ScreenWriter::start_over(int rows, int cols, std::string& out) {
   rows_ = rows;
   cols_ = cols;
+  top_ = std::clamp(top_, 0, std::max(0, Screen::rows - rows));
+  left_ = std::clamp(left_, 0, std::max(0, Screen::cols - cols));
   forget(out);
 }
 
@@ -125,6 +133,7 @@ void ScreenWriter::forget(std::string& out) {
   style_now_ = unknown;
   cursor_shows_ = -1;
   shape_ = 0;
+  notice_shown_ = false;
 }
 
 void ScreenWriter::move_to(int row, int col, std::string& out) {
@@ -172,21 +181,56 @@ void ScreenWriter::show(const Screen& s, std::string& out) {
   }
 }
 
+// The notice follows a start_over(), on a cleared terminal; it is written
+// once, in words wrapped to the terminal's width.
 void ScreenWriter::notice(std::string& out) {
-  forget(out);
-  char size[64];
-  std::snprintf(size, sizeof size, "This one is %dx%d", cols_, rows_);
-  const std::string lines[] = {"Corvana needs a terminal of at least 80x25", size};
-  for (int r = 0; r < 2; ++r) {
+  if (notice_shown_) return;
+  notice_shown_ = true;
+  set_title("", out);
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "This terminal (%dx%d) is too small for Corvana: make this terminal at least "
+                "%dx%d, or press Ctrl-C to stop.",
+                cols_, rows_, Screen::cols, Screen::rows);
+  std::string_view rest = text;
+  const auto width = static_cast<std::size_t>(cols_);
+  for (int r = 0; r < rows_ && !rest.empty(); ++r) {
+    std::size_t n = rest.size() <= width ? rest.size() : rest.rfind(' ', width);
+    if (n == std::string_view::npos || n == 0) n = width;
     move_to(r, 0, out);
-    out += lines[r].substr(0, static_cast<std::size_t>(cols_));
+    out += rest.substr(0, n);
     at_row_ = at_col_ = -1;
+    rest.remove_prefix(n);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   }
   set_cursor_shown(false, out);
 }
 
+void ScreenWriter::set_title(const std::string& text, std::string& out) {
+  if (text == title_) return;
+  if (text.empty()) {
+    emit(out, caps_.title_off);
+  } else {
+    emit(out, caps_.title_start);
+    out += text;
+    emit(out, caps_.title_end);
+  }
+  title_ = text;
+}
+
 void ScreenWriter::paint(const Screen& s, std::string& out) {
   const auto& styles = styles_[s.mono];
+  const int view_rows = std::min(rows_, Screen::rows), view_cols = std::min(cols_, Screen::cols);
+  const bool hidden = (s.cursor_start & 0x20) || s.cursor_row < 0 || s.cursor_row >= Screen::rows ||
+                      s.cursor_col < 0 || s.cursor_col >= Screen::cols;
+  // Animations write with the cursor hidden: the window keeps still for them.
+  if (!hidden) {
+    const int top = std::clamp(top_, s.cursor_row - view_rows + 1, s.cursor_row);
+    const int left = std::clamp(left_, s.cursor_col - view_cols + 1, s.cursor_col);
+    if (top != top_ || left != left_) on_screen_.fill(unknown);
+    top_ = top;
+    left_ = left;
+  }
   auto key_at = [&](int r, int col) {
     const auto i = static_cast<std::size_t>(r * Screen::cols + col);
     const uint8_t a = s.attrs[i];
@@ -198,9 +242,30 @@ void ScreenWriter::paint(const Screen& s, std::string& out) {
     emit(out, styles[style & 0xFF].sgr);
     style_now_ = style;
   };
-  for (int r = 0; r < Screen::rows; ++r) {
-    for (int col = 0; col < Screen::cols; ++col) {
-      const uint32_t key = key_at(r, col);
+  // What is hidden: the window's title tells, or an arrow in reverse at the
+  // window's right edge pointing where it lies, up and down before sideways.
+  const int above = top_ > 0, below = top_ + view_rows < Screen::rows;
+  const int leftward = left_ > 0, rightward = left_ + view_cols < Screen::cols;
+  int mark_row = -1;
+  uint32_t mark = 0;
+  if (!(above || below || leftward || rightward)) {
+    set_title("", out);
+  } else if (!caps_.title_start.empty()) {
+    char title[96];
+    std::snprintf(title, sizeof title, "Corvana: rows %d-%d and columns %d-%d of %dx%d in view",
+                  top_ + 1, top_ + view_rows, left_ + 1, left_ + view_cols, Screen::cols,
+                  Screen::rows);
+    set_title(title, out);
+  } else {
+    static constexpr uint8_t vertical[] = {0, 0x18, 0x19, 0x12}, sideways[] = {0, 0x1B, 0x1A, 0x1D};
+    const uint8_t arrow = vertical[above | below << 1];
+    mark = cell_key(arrow ? arrow : sideways[leftward | rightward << 1], 0x70, s.mono);
+    mark_row = !hidden && s.cursor_row == top_ ? 1 : 0;
+  }
+  for (int r = 0; r < view_rows; ++r) {
+    for (int col = 0; col < view_cols; ++col) {
+      const uint32_t key =
+          r == mark_row && col == view_cols - 1 ? mark : key_at(top_ + r, left_ + col);
       uint32_t& shows = on_screen_[static_cast<std::size_t>(r * Screen::cols + col)];
       if (shows == key) continue;
       const bool corner = r == rows_ - 1 && col == cols_ - 1 && caps_.last_cell_scrolls;
@@ -215,14 +280,12 @@ void ScreenWriter::paint(const Screen& s, std::string& out) {
       if (++at_col_ >= cols_) at_row_ = at_col_ = -1;
     }
   }
-  const bool hidden = (s.cursor_start & 0x20) || s.cursor_row < 0 || s.cursor_row >= Screen::rows ||
-                      s.cursor_col < 0 || s.cursor_col >= Screen::cols;
   if (hidden) {
     set_cursor_shown(false, out);
     return;
   }
   set_style(key_at(s.cursor_row, s.cursor_col));
-  move_to(s.cursor_row, s.cursor_col, out);
+  move_to(s.cursor_row - top_, s.cursor_col - left_, out);
   set_cursor_shown(true, out);
   // Underline and thick kinds start in the lower half of the cell.
   const int want = (s.cursor_start & 0x1F) >= (s.mono ? 10 : 5) ? 1 : 2;

@@ -1,6 +1,8 @@
 // From the emulated screen to the bytes that show it on a terminal, given the
 // strings of the terminal's capabilities: only the cells that differ from
 // what the terminal shows are sent, so a typed character costs about a byte.
+// A terminal smaller than the screen shows a window of its own size onto it,
+// which follows the cursor.
 #pragma once
 
 #include <array>
@@ -46,6 +48,9 @@ struct Capabilities {
   // bottom right cell scrolls the screen unless wrapping is turned off.
   bool last_cell_scrolls = false;
   std::string wrap_off, wrap_on;
+  // Where the terminal has a title or status line: what starts and ends its
+  // text, and what takes the text away. Empty where it has none.
+  std::string title_start, title_end, title_off;
   std::array<std::string, 256> glyphs;  // each code page 437 character as the terminal shows it
 };
 
@@ -55,6 +60,10 @@ std::array<std::string, 256> terminal_glyphs(bool utf8);
 
 class ScreenWriter {
  public:
+  // Below this size a window onto the screen would show too little of it to
+  // work in: a notice shows instead.
+  static constexpr int min_rows = 10, min_cols = 40;
+
   explicit ScreenWriter(Capabilities caps);
 
   // The terminal is cleared and has this size: nothing on it is known, so
@@ -62,9 +71,16 @@ class ScreenWriter {
   void start_over(int rows, int cols, std::string& out);
   // Appends what makes the terminal show `s` (or a notice where it is too
   // small for it), and leaves the terminal writing in the style of the cell
-  // under the cursor, where a typed character shows next.
+  // under the cursor, where a typed character shows next. On a terminal
+  // smaller than the screen the window onto it moves only as far as it takes
+  // to hold a shown cursor, and a mark at its right edge, off the cursor's
+  // row, or the terminal's title tells that part of the screen is hidden.
   void show(const Screen& s, std::string& out);
-  bool too_small() const { return rows_ < Screen::rows || cols_ < Screen::cols; }
+  bool too_small() const { return rows_ < min_rows || cols_ < min_cols; }
+  // Whether the terminal's title tells of a hidden part now, and what takes
+  // the title away again.
+  bool title_shown() const { return !title_.empty(); }
+  const std::string& title_off() const { return caps_.title_off; }
   // The screen as lines of text with colours, for the terminal's ordinary
   // screen once the program has ended.
   std::string as_text(const Screen& s) const;
@@ -82,21 +98,26 @@ class ScreenWriter {
   void skip_to(int row, int col, std::string& out);
   void set_cursor_shown(bool on, std::string& out);
   void notice(std::string& out);
+  void set_title(const std::string& text, std::string& out);
   void paint(const Screen& s, std::string& out);
 
   Capabilities caps_;
   int colours_ = 0;                               // 0, 8 or 16
   std::array<std::array<Style, 256>, 2> styles_;  // [monochrome][attribute]
   int rows_ = 24, cols_ = 80;                     // the terminal's size
+  int top_ = 0, left_ = 0;                        // the screen's cell in its top left corner
   // The terminal as this side last left it: each cell's character, attribute
-  // and monochrome bit (`unknown` until written), where its cursor is (-1:
-  // not known), the style it writes in, whether and how the cursor shows.
+  // and monochrome bit (`unknown` until written), by its place on the
+  // terminal; where its cursor is (-1: not known), the style it writes in,
+  // whether and how the cursor shows, whether the notice shows, the title.
   static constexpr uint32_t unknown = 0xFFFFFFFF;
   std::array<uint32_t, Screen::cells> on_screen_{};
   int at_row_ = -1, at_col_ = -1;
   uint32_t style_now_ = unknown;
   int cursor_shows_ = -1;
   int shape_ = 0;  // 1 underline, 2 block, 0 not set yet
+  bool notice_shown_ = false;
+  std::string title_;
 };
 
 }  // namespace corvana::host

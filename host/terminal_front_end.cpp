@@ -121,6 +121,11 @@ Capabilities fetch_capabilities(bool utf8) {
   c.last_cell_scrolls = has_flag("am") && !has_flag("xenl");
   c.wrap_off = capability("rmam");
   c.wrap_on = capability("smam");
+  if (has_flag("hs") && !raw_capability("tsl").empty() && !raw_capability("fsl").empty()) {
+    c.title_start = with_parameter("tsl", 0);
+    c.title_end = capability("fsl");
+    c.title_off = raw_capability("dsl").empty() ? c.title_start + c.title_end : capability("dsl");
+  }
   c.glyphs = terminal_glyphs(utf8);
   return c;
 }
@@ -169,9 +174,7 @@ TerminalFrontEnd::Terminal::Terminal() {
   // Keys arrive in the keypad's normal mode, which the decoder reads.
   const TerminalRestore restore{
       capability("Se") + capability("cnorm") + capability("sgr0") + capability("rmkx"),
-      capability("rmcup"),
-      capability("smcup") + capability("rmkx"),
-      {}};
+      capability("rmcup"), capability("smcup") + capability("rmkx"), writer.title_off()};
   signals.install(restore);
   out += restore.enter;
   start_over();
@@ -195,6 +198,8 @@ void TerminalFrontEnd::Terminal::start_over() {
     cols = tigetnum("cols");
   }
   writer.start_over(rows, cols, out);
+  // What is typed while the notice shows could only be carried out unseen.
+  input.refuse_keys(writer.too_small());
   dirty = true;
 }
 
@@ -215,10 +220,10 @@ void TerminalFrontEnd::Terminal::draw(Machine& m) {
   shown = now;
   const Screen screen = Screen::of(m);
   writer.show(screen, out);
+  signals.title_shown(writer.title_shown());
   flush();
-  // The notice clears the terminal, so it is written anew at every chance.
-  dirty = writer.too_small();
-  if (!dirty) signals.keep_last_screen(writer.as_text(screen));
+  dirty = false;
+  if (!writer.too_small()) signals.keep_last_screen(writer.as_text(screen));
 }
 
 void TerminalFrontEnd::Terminal::sleep_us(uint64_t us) {

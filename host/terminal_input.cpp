@@ -47,7 +47,7 @@ void TerminalInput::read() {
 
 void TerminalInput::queue() {
   for (uint16_t w : decoded_) {
-    if (w == KeyDecoder::refused_character) {
+    if (w == KeyDecoder::refused_character || refuse_all_) {
       refused_ = true;
     } else if (keys_.size() < max_queued_keys) {
       keys_.push_back(w);
@@ -63,6 +63,8 @@ void TerminalInput::wait(int wake_fd) {
     throw pc::InputClosed{};
   }
   if (fds[0].revents & POLLNVAL) throw pc::InputClosed{};
+  // A resize first: keys typed after it are read under what it brings.
+  if (fds[1].revents & POLLIN) return;
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) read();
 }
 

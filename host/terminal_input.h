@@ -20,8 +20,9 @@ class TerminalInput {
   TerminalInput(bool utf8, std::vector<TerminalKey> keys);
 
   // Sleeps until the terminal sends something, wake_fd turns readable or a
-  // pending Esc is due, and reads what came. The reads throw pc::InputClosed
-  // when input ends.
+  // pending Esc is due, and reads what came, unless woken: then what comes
+  // is read after the caller has dealt with the wake. The reads throw
+  // pc::InputClosed when input ends.
   void wait(int wake_fd);
   // Reads what the terminal has sent already, without waiting.
   void read_waiting();
@@ -34,8 +35,10 @@ class TerminalInput {
   // As many waiting keys as the machine's buffer takes: type-ahead.
   void deliver(pc::Machine& m);
   // Whether a character was refused since the last call (a key code typed as
-  // a character): the front end rings the bell for it.
+  // a character, or any key while refusing): the front end rings the bell.
   bool take_refused();
+  // While on, every key decoded is refused.
+  void refuse_keys(bool on) { refuse_all_ = on; }
 
  private:
   void read();
@@ -48,6 +51,7 @@ class TerminalInput {
   uint64_t escape_delay_us_ = 25000;
   uint64_t last_byte_us_ = 0;
   bool refused_ = false;
+  bool refuse_all_ = false;
 };
 
 }  // namespace corvana::host

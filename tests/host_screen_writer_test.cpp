@@ -95,12 +95,34 @@ std::function<void(Screen&)> field(std::string_view text, int at) {
 
 // Rows first..last of a screen in one style, as a terminal that knows
 // nothing of them is sent them.
-std::string blank_rows(int first, int last, std::size_t last_row_width = 80) {
+std::string blank_rows(int first, int last, std::size_t last_row_width = 80,
+                       std::size_t width = 80) {
   std::string s;
   for (int r = first; r <= last; ++r) {
-    s += "\x1b[" + std::to_string(r + 1) + ";1H" + std::string(r == 24 ? last_row_width : 80, ' ');
+    s += "\x1b[" + std::to_string(r + 1) + ";1H" +
+         std::string(r == 24 ? last_row_width : width, ' ');
   }
   return s;
+}
+
+// A terminal with a title, set by an operating system command.
+Capabilities titled() {
+  Capabilities c = xterm_like();
+  c.title_start = "\x1b]0;";
+  c.title_end = "\a";
+  c.title_off = "\x1b]0;\a";
+  return c;
+}
+
+const std::string plain_style = "\x1b[m\x1b[37m\x1b[40m", mark_style = "\x1b[m\x1b[30m\x1b[47m";
+
+// Row 23 holds a Y and row 24 a Z, the cursor stands on `row`.
+std::function<void(Screen&)> rows_23_24(int row) {
+  return [row](Screen& s) {
+    put(s, 23, 0, "Y", 0x07);
+    put(s, 24, 0, "Z", 0x07);
+    cursor(s, row, 0);
+  };
 }
 
 struct Case {
@@ -108,7 +130,7 @@ struct Case {
   std::function<void(Screen&)> before;  // empty: the terminal was just cleared
   std::function<void(Screen&)> after;
   std::string bytes;
-  int term_rows = 25;
+  int term_rows = 25, term_cols = 80;
 };
 
 TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
@@ -208,10 +230,48 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
       {xterm_like(), nothing, [](Screen& s) { s.cursor_start = 0x20; }, "\x1b[?25l"},
       // A cursor from the top of the cell not shown as a block.
       {xterm_like(), nothing, [](Screen& s) { s.cursor_start = 0; }, "\x1b[1 q"},
-      // A screen cut off on a terminal too small for it, instead of a notice.
+      // A window onto too little of the screen, or a notice without a way on, or cut at the edge.
       {xterm_like(), nullptr, nothing,
-       "\x1b[m\x1b[H\x1b[2J\x1b[m\x1b[H\x1b[2J\x1b[1;1HCorvana needs a terminal of at least "
-       "80x25\x1b[2;1HThis one is 80x24\x1b[?25l",
+       "\x1b[m\x1b[H\x1b[2J\x1b[1;1HThis terminal (39x25) is too small for\x1b[2;1HCorvana: "
+       "make this terminal at least\x1b[3;1H80x25, or press Ctrl-C to stop.\x1b[?25l",
+       25, 39},
+      // The notice sent again at each draw, flickering.
+      {xterm_like(), nothing, [](Screen& s) { put(s, 3, 0, "A", 0x07); }, "", 9, 80},
+      // A terminal a row short given the notice, or a window without the mark of the hidden row 24.
+      {xterm_like(), nullptr, rows_23_24(5),
+       "\x1b[m\x1b[H\x1b[2J\x1b[1;1H" + plain_style + std::string(79, ' ') + mark_style + "v" +
+           "\x1b[2;1H" + plain_style + std::string(80, ' ') + blank_rows(2, 22) + "\x1b[24;1HY" +
+           std::string(79, ' ') + "\x1b[6;1H\x1b[?25h\x1b[3 q",
+       24},
+      // A window that does not follow the cursor to row 24: all moves up a row, the mark points up.
+      {xterm_like(), rows_23_24(5), rows_23_24(24),
+       "\x1b[1;1H" + std::string(79, ' ') + mark_style + "^\x1b[2;1H" + plain_style +
+           std::string(80, ' ') + blank_rows(2, 21) + "\x1b[23;1HY" + std::string(79, ' ') +
+           "\x1b[24;1HZ" + std::string(79, ' ') + "\x1b[24;1H",
+       24},
+      // A window that moves before the cursor would leave it.
+      {xterm_like(), rows_23_24(5), rows_23_24(23), "\x1b[24;1H", 24},
+      // A window that follows writes made with the cursor hidden, as animations make them.
+      {xterm_like(), rows_23_24(5),
+       [](Screen& s) {
+         rows_23_24(24)(s);
+         s.cursor_start = 0x20;
+       },
+       "\x1b[?25l", 24},
+      // The mark covering the cursor's row, or the hidden columns left unmarked.
+      {xterm_like(), nullptr,
+       [](Screen& s) {
+         put(s, 0, 5, "BA", 0x07);
+         cursor(s, 0, 75);
+       },
+       "\x1b[m\x1b[H\x1b[2J\x1b[1;1H" + plain_style + "A" + std::string(69, ' ') + "\x1b[2;1H" +
+           std::string(69, ' ') + mark_style + "-\x1b[3;1H" + plain_style + std::string(70, ' ') +
+           blank_rows(3, 24, 70, 70) + "\x1b[1;70H\x1b[?25h\x1b[3 q",
+       25, 70},
+      // A terminal with a title given a mark over the screen instead of the title.
+      {titled(), nullptr, nothing,
+       "\x1b[m\x1b[H\x1b[2J\x1b]0;Corvana: rows 1-24 and columns 1-80 of 80x25 in view\a\x1b[1;1H" +
+           plain_style + std::string(80, ' ') + blank_rows(1, 23) + "\x1b[1;1H\x1b[?25h\x1b[3 q",
        24},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -219,7 +279,7 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
     const Case& c = cases[i];
     ScreenWriter writer(c.caps);
     std::string out;
-    writer.start_over(c.term_rows, 80, out);
+    writer.start_over(c.term_rows, c.term_cols, out);
     if (c.before) {
       Screen before;
       c.before(before);

@@ -2,7 +2,8 @@
 // in it. On a pseudo-terminal of our own: a typed character costs a byte or
 // so, and a stopped program gives the terminal back and takes it over again
 // when it continues. In tmux, a real terminal: each kind of terminal shows
-// what a headless run of the same keys does.
+// what a headless run of the same keys does, and a terminal of any size from
+// 40x10 up installs as one of 80x25.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -214,6 +215,46 @@ TEST_F(TerminalInstall, EachKindOfTerminalShowsWhatAHeadlessRunDoes) {
     EXPECT_EQ(std::vector<std::string>(ended - 25, ended), whole.screen);
     EXPECT_EQ(install.tmux().screen(false, true).find("$<"), std::string::npos);
   }
+}
+
+TEST_F(TerminalInstall, ASmallerTerminalInstallsAsOneOf80x25) {
+  const Headless whole = run_headless(whole_install);
+  struct {
+    const char* term;
+    int width, height;
+    const char* what;
+  } const sizes[] = {
+      {"xterm-256color", 80, 25, "the full size, as the others must end"},
+      {"xterm-256color", 80, 24, "the size most terminals open at showed only a notice"},
+      {"xterm-256color", 70, 20, "a window short of rows and columns lost the cursor"},
+      {"tmux-256color", 80, 24, "a title telling of the hidden row got in the way"},
+  };
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(std::string(s.term) + " " + std::to_string(s.width) + "x" +
+                 std::to_string(s.height) + ": " + s.what);
+    TmuxInstall install(s.term, s.width, s.height);
+    ASSERT_TRUE(install.answer(std::begin(install_steps), std::end(install_steps)))
+        << install.tmux().screen();
+    EXPECT_EQ(install.status(), whole.status);
+    EXPECT_EQ(install.files(), whole.files);
+  }
+}
+
+// Keys typed at the notice once created C:\KESTO and emptied KESTO.BAT unseen.
+TEST_F(TerminalInstall, KeysTypedAtTheNoticeChangeNothing) {
+  const Headless untouched = run_headless("");
+  TmuxInstall install("xterm-256color", 30, 8);
+  ASSERT_TRUE(install.shows("Ctrl-C to stop")) << install.tmux().screen();
+  install.type("Enter");
+  install.type("Enter");
+  EXPECT_TRUE(eventually([&] { return install.tmux().show("#{window_bell_flag}") == "1"; }));
+  // Grown, the first question is still the one asked.
+  install.tmux().run("resize-window -t 0 -x 80 -y 25");
+  EXPECT_TRUE(install.shows("Which drive do you want Corvana on?")) << install.tmux().screen();
+  EXPECT_EQ(install.tmux().screen().find("In which directory?"), std::string::npos);
+  install.type("C-c");
+  EXPECT_EQ(install.status(), 128 + SIGINT);
+  EXPECT_EQ(install.files(), untouched.files);
 }
 
 }  // namespace

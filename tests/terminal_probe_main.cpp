@@ -1,7 +1,8 @@
 // A small program for the terminal test: text in a few attributes and the
 // three shades, then each BIOS key word it reads shown in hex on row 2, until
-// Esc comes twice in a row; b sounds two tones, i and u set a block or an underline cursor, h hides
-// it, S crashes with SIGSEGV and A aborts. Options: --mono (video mode 7), --pid
+// Esc comes twice in a row; b sounds two tones, i and u set a block or an
+// underline cursor, h hides it, t takes it to the top left corner, S crashes
+// with SIGSEGV and A aborts. Options: --mono (video mode 7), --pid
 // FILE (writes its process id).
 #include <unistd.h>
 
@@ -94,6 +95,12 @@ int main(int argc, char** argv) {
       if (r.ax == 0x1E41) std::abort();
       std::snprintf(text, sizeof text, "key %04X #%d   ", r.ax, count);
       put(2, 0, text, 0x07);
+      if (r.ax == 0x1474) {
+        pc::Regs at;
+        at.ah(0x02);
+        at.dx = 0;
+        pc::int10(at);
+      }
       if (r.ax == 0x011B && last == 0x011B) break;
       last = r.ax;
     }

@@ -322,15 +322,76 @@ TEST_F(Terminal, MonochromeShowsUnderlineReverseAndInvisible) {
   EXPECT_EQ(row(3).find("hidden"), std::string::npos);
 }
 
+// Each size in turn, resized to at once: the screen repainted for it.
 TEST_F(Terminal, TooSmallATerminalShowsANoticeUntilItGrows) {
-  start("LC_ALL=C.UTF-8", "", 60, 20);
-  ASSERT_TRUE(eventually([&] { return row(0) == "Corvana needs a terminal of at least 80x25"; }))
-      << screen();
-  EXPECT_EQ(row(1), "This one is 60x20");
+  start("LC_ALL=C.UTF-8", "", 30, 8);
+  auto words = [&] {
+    std::string text, line;
+    for (std::istringstream in(screen()); std::getline(in, line);) text += line + " ";
+    return text;
+  };
+  const std::string notice =
+      "This terminal (30x8) is too small for Corvana: make this terminal at least 80x25, or press "
+      "Ctrl-C to stop.";
+  ASSERT_TRUE(eventually([&] { return words().find(notice) == 0; })) << screen();
+  // A key typed meanwhile is refused with the bell, not carried out unseen.
+  tmux("send-keys -t 0 a");
+  EXPECT_TRUE(eventually([&] { return tmux_.show("#{window_bell_flag}") == "1"; }));
   tmux("resize-window -t 0 -x 80 -y 25");
   // Nothing written meanwhile is lost.
   EXPECT_TRUE(eventually([&] { return row(0) == "Corvana terminal probe"; })) << screen();
   EXPECT_EQ(row(24), std::string(70, ' ') + "bottom");
+  EXPECT_EQ(row(2), "");
+  tmux("resize-window -t 0 -x 39 -y 25");
+  EXPECT_TRUE(eventually([&] { return words().find("This terminal (39x25)") == 0; })) << screen();
+  tmux("resize-window -t 0 -x 80 -y 25");
+  EXPECT_TRUE(eventually([&] { return row(0) == "Corvana terminal probe"; })) << screen();
+}
+
+TEST_F(Terminal, ASmallTerminalShowsAWindowThatFollowsTheCursor) {
+  const std::string probe_title = "Corvana terminal probe",
+                    bottom = std::string(70, ' ') + "bottom";
+  // The arrow in reverse video in the last column of row r.
+  auto mark_at = [&](int r, const std::string& arrow) {
+    const std::string text = row(r);
+    const auto columns =
+        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    return columns == 80 && text.size() >= arrow.size() &&
+           text.compare(text.size() - arrow.size(), arrow.size(), arrow) == 0 &&
+           look_of(screen(true), r, arrow) == Look{0, 7};
+  };
+  start("LC_ALL=C.UTF-8", "", 80, 24);
+  // The probe's last write leaves the cursor on row 24: rows 1 to 24 show, and an arrow at the
+  // top right points at the hidden row above.
+  ASSERT_TRUE(eventually([&] { return row(23) == bottom; })) << screen();
+  EXPECT_EQ(row(0).find("┌─┐█é"), 0u);
+  EXPECT_TRUE(mark_at(0, "↑")) << screen();
+  // Back on row 2, which the window holds: it stays where it is.
+  tmux("send-keys -t 0 a");
+  EXPECT_TRUE(eventually([&] { return row(1) == "key 1E61 #1"; })) << screen();
+  EXPECT_EQ(row(23), bottom);
+  EXPECT_EQ(tmux_.show("#{cursor_x},#{cursor_y}"), "13,1");
+  // The cursor on row 0 takes the window up a row; the mark leaves the cursor's row.
+  tmux("send-keys -t 0 t");
+  EXPECT_TRUE(eventually([&] { return row(0) == probe_title; })) << screen();
+  EXPECT_TRUE(mark_at(1, "↓")) << screen();
+  EXPECT_EQ(row(23), "");
+  EXPECT_EQ(tmux_.show("#{cursor_x},#{cursor_y}"), "0,0");
+  // Smaller still, the notice; then the window again where it was left.
+  tmux("resize-window -t 0 -x 80 -y 9");
+  EXPECT_TRUE(eventually([&] { return row(0).find("This terminal (80x9)") == 0; })) << screen();
+  tmux("resize-window -t 0 -x 80 -y 24");
+  EXPECT_TRUE(eventually([&] { return row(0) == probe_title; })) << screen();
+
+  // Where the terminal has a title, it tells instead of a mark, until the terminal is big enough.
+  start("LC_ALL=C.UTF-8 TERM=tmux-256color", "", 70, 20);
+  EXPECT_TRUE(eventually([&] {
+    return tmux_.show("#{pane_title}") == "Corvana: rows 6-25 and columns 7-76 of 80x25 in view";
+  })) << tmux_.show("#{pane_title}");
+  EXPECT_EQ(row(19), std::string(64, ' ') + "bottom");
+  tmux("resize-window -t 0 -x 80 -y 25");
+  EXPECT_TRUE(eventually([&] { return row(24) == bottom; })) << screen();
+  EXPECT_TRUE(eventually([&] { return tmux_.show("#{pane_title}").empty(); }));
 }
 
 // The probe on a pseudo-terminal of our own, for what tmux hides: the bytes
