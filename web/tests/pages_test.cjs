@@ -56,7 +56,12 @@ async function pageState(page) {
       start: Math.round((rowAt - Math.floor(rowAt + 1e-6)) * lines),
       end: Math.round((box.bottom - screen.top) / cell.height * lines) - Math.floor(rowAt + 1e-6) * lines - 1};
     const ended = /ended with exit status ([0-9]+)[.]/.exec(document.getElementById('status').textContent);
-    return {screen: rows.map(r => r.textContent), colours, cursor, status: ended ? +ended[1] : null,
+    // What a person who selects the whole screen copies.
+    const selection = getSelection();
+    selection.selectAllChildren(document.getElementById('screen'));
+    const copied = selection.toString();
+    selection.removeAllRanges();
+    return {screen: rows.map(r => r.textContent), copied, colours, cursor, status: ended ? +ended[1] : null,
             runAgain: !document.getElementById('again').hidden,
             files: corvanaPage.files().sort(), tones: corvanaPage.tones()};
   })()`);
@@ -80,6 +85,7 @@ function expectedLook(a, mono) {
 
 function assertSameScreen(shown, dump) {
   assert.deepStrictEqual(shown.screen, dump.screen, 'the screen text differs');
+  assert.strictEqual(shown.copied.replace(/\n$/, ''), dump.screen.join('\n'), 'the screen as copied');
   // Like the adapter, nothing shows for a shape below the cell or ending above its start.
   const c = dump.cursor, lines = dump.mode === 7 ? 14 : 8;
   const shows = !c.hidden && c.row < 25 && c.col < 80 && c.start < lines && c.start <= c.end;
