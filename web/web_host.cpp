@@ -4,6 +4,7 @@
 // keys come from its keyboard events, and waiting yields to the browser.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,12 +96,13 @@ class PageFrontEnd : public FrontEnd {
 
   void pass_time(uint64_t us) override {
     if (machine_) draw(*machine_);
-    owed_us_ += us;
-    if (owed_us_ < least_sleep_us) return;
+    owed_us_ += static_cast<int64_t>(us);
+    if (owed_us_ < static_cast<int64_t>(least_sleep_us)) return;
     const uint64_t before = now_us();
     page_sleep(static_cast<double>(owed_us_) / 1000);
-    const uint64_t slept = now_us() - before;
-    owed_us_ = slept >= owed_us_ ? 0 : owed_us_ - slept;
+    // A timer that fired late is made up for by the next waits, up to a frame.
+    owed_us_ = std::max(owed_us_ - static_cast<int64_t>(now_us() - before),
+                        -static_cast<int64_t>(frame_us));
   }
 
   void pass_video_time(uint64_t us) override {
@@ -148,7 +150,8 @@ class PageFrontEnd : public FrontEnd {
   Machine* machine_ = nullptr;
   bool dirty_ = true;
   Shown shown_{};
-  uint64_t owed_us_ = 0, video_owed_us_ = 0;
+  int64_t owed_us_ = 0;  // time to sleep yet; below 0 when a sleep ran over
+  uint64_t video_owed_us_ = 0;
   double start_ms_ = page_now_ms();
 };
 
