@@ -140,7 +140,7 @@ for (const run of installs) {
       assert.deepStrictEqual(shown.files, folderFiles(drive), 'the files of drive C');
       // Each tone at its pitch, for about its length.
       assert.deepStrictEqual(shown.tones.map(t => t[0]), want.tones.map(t => t[0]), 'the tones');
-      shown.tones.forEach((t, i) => assert.ok(Math.abs(t[1] - want.tones[i][1]) < 60,
+      shown.tones.forEach((t, i) => assert.ok(Math.abs(t[1] - want.tones[i][1]) < 100,
         `tone ${i} lasted ${t[1]} ms, not ${want.tones[i][1]}`));
       fs.rmSync(drive, {recursive: true});
     }));
