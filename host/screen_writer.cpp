@@ -248,6 +248,7 @@ void ScreenWriter::paint(const Screen& s, std::string& out) {
   const int leftward = left_ > 0, rightward = left_ + view_cols < Screen::cols;
   int mark_row = -1;
   uint32_t mark = 0;
+  int last_row = -1, last_col = -1;  // the cell written last, in the window
   if (!(above || below || leftward || rightward)) {
     set_title("", out);
   } else if (!caps_.title_start.empty()) {
@@ -276,6 +277,8 @@ void ScreenWriter::paint(const Screen& s, std::string& out) {
       out += caps_.glyphs[key & 0xFF];
       if (corner) emit(out, caps_.wrap_on);
       shows = key;
+      last_row = r;
+      last_col = col;
       // At the terminal's last column the cursor waits to wrap: not known.
       if (++at_col_ >= cols_) at_row_ = at_col_ = -1;
     }
@@ -284,7 +287,11 @@ void ScreenWriter::paint(const Screen& s, std::string& out) {
     set_cursor_shown(false, out);
     return;
   }
-  set_style(key_at(s.cursor_row, s.cursor_col));
+  // The style is left for the next typed character: that of the cell just
+  // written before the cursor (a field of one cell puts its cursor past it
+  // and its next character in it), else that of the cell under the cursor.
+  if (last_row != s.cursor_row - top_ || last_col != s.cursor_col - left_ - 1)
+    set_style(key_at(s.cursor_row, s.cursor_col));
   move_to(s.cursor_row - top_, s.cursor_col - left_, out);
   set_cursor_shown(true, out);
   // Underline and thick kinds start in the lower half of the cell.

@@ -293,4 +293,27 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
   }
 }
 
+TEST(ScreenWriter, ACharacterTypedIntoAOneCellFieldCostsTwoBytes) {
+  // A field of one cell, the drive's: each character typed goes over the last
+  // one and the cursor waits past the field. It cost a colour change there
+  // and back, 33 bytes, for every character.
+  ScreenWriter writer(xterm_like());
+  std::string out;
+  writer.start_over(25, 80, out);
+  Screen s;
+  put(s, 5, 0, "Which drive?", 0x07);
+  put(s, 5, 42, "C", 0x0F);
+  cursor(s, 5, 43);
+  writer.show(s, out);
+  std::vector<std::string> typed;
+  for (const char* key : {"D", "C", "D"}) {
+    put(s, 5, 42, key, 0x0F);
+    out.clear();
+    writer.show(s, out);
+    typed.push_back(out);
+  }
+  // The first one sets the field's style; the rest are one cell back and the character.
+  EXPECT_EQ(typed, (std::vector<std::string>{"\b\x1b[m\x1b[97m\x1b[40mD", "\bC", "\bD"}));
+}
+
 }  // namespace
