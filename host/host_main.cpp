@@ -15,6 +15,7 @@
 #include "run_report.h"
 #include "scratch_drive.h"
 #include "terminal_front_end.h"
+#include "terminal_signals.h"
 
 namespace corvana::host {
 
@@ -108,8 +109,8 @@ void catch_headless_signals() {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = on_headless_signal;
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    sigaction(sig, nullptr, &old);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (!ends_the_process(sig) || sigaction(sig, nullptr, &old) != 0) continue;
     if (old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
   }
 }

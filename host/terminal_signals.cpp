@@ -42,21 +42,6 @@ Emergency emergency;
 // the program's initialised data.
 std::array<std::array<char, screen_text_bytes>, 2> emergency_screen;
 
-// Every signal whose default action ends the process: the terminal goes
-// back before it does.
-bool ends_the_process(int sig) {
-  static constexpr int listed[] = {
-      SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-      SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
-      SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGIO,   SIGPWR,
-#ifdef SIGSTKFLT
-      SIGSTKFLT,
-#endif
-  };
-  return std::find(std::begin(listed), std::end(listed), sig) != std::end(listed) ||
-         (sig >= SIGRTMIN && sig <= SIGRTMAX);
-}
-
 // Every signal whose handling is changed here, put back at the end.
 bool touched(int sig) { return ends_the_process(sig) || sig == SIGWINCH || sig == SIGTSTP; }
 
@@ -123,6 +108,19 @@ void on_stop_signal(int sig) {
 }
 
 }  // namespace
+
+bool ends_the_process(int sig) {
+  static constexpr int listed[] = {
+      SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+      SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+      SIGXCPU,   SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,  SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+  };
+  return std::find(std::begin(listed), std::end(listed), sig) != std::end(listed) ||
+         (sig >= SIGRTMIN && sig <= SIGRTMAX);
+}
 
 void write_to_terminal(const char* p, std::size_t n) {
   for (int tries = 0; n > 0 && tries < 1000; ++tries) {

@@ -54,6 +54,10 @@ class TerminalSignals {
   bool given_back_ = false;
 };
 
+// Whether the signal's default action ends the process (HUP, INT, TERM, SEGV,
+// USR1, the real-time signals and the rest): every ending cleans up first.
+bool ends_the_process(int sig);
+
 // All of it to standard output, unless the terminal is gone; safe in a
 // signal handler.
 void write_to_terminal(const char* p, std::size_t n);
