@@ -142,6 +142,8 @@ for (const run of installs) {
       assert.deepStrictEqual(shown.tones.map(t => t[0]), want.tones.map(t => t[0]), 'the tones');
       shown.tones.forEach((t, i) => assert.ok(Math.abs(t[1] - want.tones[i][1]) < 100,
         `tone ${i} lasted ${t[1]} ms, not ${want.tones[i][1]}`));
+      // After the first key the browser lets the page sound.
+      assert.ok(shown.tones.every(t => t[2]), 'a tone went unheard');
       fs.rmSync(drive, {recursive: true});
     }));
 }
