@@ -63,10 +63,7 @@ void unscramble_owner_name(const char* scrambled, char* result) {
 
 int16_t write_owner_name(const char* scrambled) {
   // Whole or not at all: a file cut short would hold a wrong name for good.
-  char temp[whole_file_name_bytes];
-  std::FILE* f = begin_whole_file(owner_file, "w", temp);
-  if (f && finish_whole_file(f, temp, owner_file, std::fprintf(f, "%s", scrambled) >= 0) == 1)
-    return 1;
+  if (write_whole_file(owner_file, "w", scrambled, std::strlen(scrambled)) == 1) return 1;
   pc::report_write_failure(owner_file);
   return 0;
 }

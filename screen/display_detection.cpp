@@ -77,11 +77,9 @@ int16_t detect_display() {
   display_type = static_cast<int16_t>(stored_type);
   if (type_fixed != 0) return display_type;
 
-  // Written under a temporary name and put in place when whole, so that a
-  // run stopped at the question, or a full disk, leaves the old settings.
-  char temp[whole_file_name_bytes];
-  std::FILE* out = begin_whole_file(name, "wt", temp);
-  if (!out) cannot_write(name);
+  // Known writable before the question, and written whole after it: a run
+  // stopped at the question, or a full disk, leaves the old settings.
+  if (can_write_whole_file(name) == 0) cannot_write(name);
 
   int16_t found = probe_vga();
   if (found == -1) {
@@ -99,8 +97,10 @@ int16_t detect_display() {
   }
   display_type = found;
 
-  const bool written = std::fprintf(out, "%d %d %d", display_type, question_asked, 0) >= 0;
-  if (finish_whole_file(out, temp, name, written) == 0) cannot_write(name);
+  char settings[40];
+  const int n =
+      std::snprintf(settings, sizeof settings, "%d %d %d", display_type, question_asked, 0);
+  if (write_whole_file(name, "wt", settings, static_cast<std::size_t>(n)) == 0) cannot_write(name);
   return display_type;
 }
 

@@ -40,7 +40,47 @@ bool same_bytes(const char* a, const char* b) {
   return same;
 }
 
+// Whether the file at `path` holds exactly these bytes, read in `mode`.
+bool holds(const char* path, const char* mode, const char* bytes, std::size_t n) {
+  std::FILE* f = pc::dos_fopen(path, mode);
+  if (!f) return false;
+  char buf[512];
+  std::size_t at = 0;
+  bool same = true;
+  for (int got = 1; same && got > 0;) {
+    got = pc::dos_read(f, buf, sizeof buf);
+    const auto k = static_cast<std::size_t>(got > 0 ? got : 0);
+    same = got >= 0 && at + k <= n && std::memcmp(buf, bytes + at, k) == 0;
+    at += k;
+  }
+  std::fclose(f);
+  return same && at == n;
+}
+
 }  // namespace
+
+int16_t can_write_whole_file(const char* path) {
+  if (pc::dos_access(path, 2) == 0) return 1;
+  if (errno != ENOENT) return 0;
+  // A new file: whether one can be made where it would go.
+  char temp[whole_file_name_bytes];
+  temporary_name(path, temp);
+  std::FILE* f = pc::dos_fopen(temp, "wb");
+  if (!f) return 0;
+  std::fclose(f);
+  pc::dos_remove(temp);
+  return 1;
+}
+
+int16_t write_whole_file(const char* path, const char* mode, const char* bytes, std::size_t n) {
+  // Read back as written: text mode compares the text, not its line ends.
+  const char* read_mode = mode[0] && mode[1] == 'b' ? "rb" : "r";
+  if (holds(path, read_mode, bytes, n)) return 1;
+  char temp[whole_file_name_bytes];
+  std::FILE* f = begin_whole_file(path, mode, temp);
+  if (!f) return 0;
+  return finish_whole_file(f, temp, path, std::fwrite(bytes, 1, n, f) == n);
+}
 
 std::FILE* begin_whole_file(const char* path, const char* mode, char* temp) {
   temporary_name(path, temp);

@@ -42,6 +42,12 @@ int16_t choose_palette();
 inline constexpr std::size_t whole_file_name_bytes = 80;
 std::FILE* begin_whole_file(const char* path, const char* mode, char* temp);
 int16_t finish_whole_file(std::FILE* f, const char* temp, const char* path, bool written);
+// The same for bytes at hand: 1 when `path` holds them afterwards (a file
+// that holds them already is left as it is), 0 when it is left as it was.
+int16_t write_whole_file(const char* path, const char* mode, const char* bytes, std::size_t n);
+// Whether `path` can be written so: 1 for a file that exists and may be
+// written, or a new one that can be made beside the others; 0 otherwise.
+int16_t can_write_whole_file(const char* path);
 int16_t dialog_pop_effect();
 int16_t alternate_pop_effect();
 
