@@ -21,6 +21,7 @@ const {Browser} = require('./browser.cjs');
       await page.open('file://' + file + query);
       await page.settle();
       // From the start of the navigation, as the page's clock counts.
+      await page.waitFor('corvanaPage.firstPromptMs() != null');
       times.push(await page.eval('corvanaPage.firstPromptMs()'));
       await page.send('Page.close').catch(() => {});
     }
