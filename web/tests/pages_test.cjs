@@ -193,21 +193,33 @@ for (const r of refusals) {
     }));
 }
 
-test("the tour's first chapter runs to its end and the menu comes back", () =>
-  withPage(async page => {
-    const keys = '<Enter>' + '<Space>'.repeat(74);
-    const drive = fs.mkdtempSync(path.join(os.tmpdir(), 'corvana-drive-'));
-    // The screen as the program waits for the next key: the run's end would
-    // first unwind the menu's cursor guard.
-    const run = headless(tour, drive, [], keys + '<snap>');
-    const want = {...run.snapshots[0], mode: run.mode};
-    fs.rmSync(drive, {recursive: true});
-    assert.ok(want.screen.some(l => l.includes('End the tour')), 'the keys do not end the chapter');
-    await page.open(pageUrl('corvana-tour.html'));
-    await page.settle();
-    await page.type(keys);
-    assertSameScreen(await pageState(page), want);
-  }));
+const tourRuns = [
+  // A step's wait lost or doubled, as a paced effect or a wait that yields to the browser could.
+  {name: "the tour's first chapter runs to its end and the menu comes back",
+   keys: '<Enter>' + '<Space>'.repeat(74), shows: 'End the tour'},
+  // Tab, Del, digits and '/' not reaching a form's fields as typed, or its refusal tones unsounded.
+  {name: "a form of the tour's fields chapter is filled in",
+   keys: '4<Enter>600<Enter><Enter><Tab><Tab><Tab>' + '<Del>'.repeat(8) + '2/30/89<Enter>', shows: '2/30/89'},
+];
+
+for (const run of tourRuns) {
+  test(run.name, () =>
+    withPage(async page => {
+      const drive = fs.mkdtempSync(path.join(os.tmpdir(), 'corvana-drive-'));
+      // The screen as the program waits for the next key: the run's end would
+      // first unwind the cursor guards.
+      const native = headless(tour, drive, [], run.keys + '<snap>');
+      const want = {...native.snapshots[0], mode: native.mode};
+      fs.rmSync(drive, {recursive: true});
+      assert.ok(want.screen.some(l => l.includes(run.shows)), 'the keys do not get there');
+      await page.open(pageUrl('corvana-tour.html'));
+      await page.settle();
+      await page.type(run.keys);
+      const shown = await pageState(page);
+      assertSameScreen(shown, want);
+      assert.deepStrictEqual(shown.tones.map(t => t[0]), native.tones.map(t => t[0]), 'the tones');
+    }));
+}
 
 test('waiting for a key takes no processor time', () =>
   withPage(async page => {
