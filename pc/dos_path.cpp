@@ -169,7 +169,14 @@ std::optional<HostPath> find_on_host(const fs::path& folder,
                                      const std::vector<std::string>& names) {
   std::error_code ec;
   const fs::path root = fs::canonical(folder, ec);
-  if (ec || !fs::is_directory(root, ec)) return std::nullopt;
+  if (ec) return std::nullopt;
+  return find_under_root(root, names);
+}
+
+std::optional<HostPath> find_under_root(const fs::path& root,
+                                        const std::vector<std::string>& names) {
+  std::error_code ec;
+  if (root.empty() || !fs::is_directory(root, ec)) return std::nullopt;
   HostPath out{root, true, true};
   for (const std::string& name : names) {
     if (!out.is_directory) return std::nullopt;
@@ -199,7 +206,7 @@ std::optional<ResolvedPath> resolve_dos_path(const char* path) {
     Machine& m = machine();
     if (std::optional<DosPath> dos = parse_dos_path(path, m.current_drive, m.current_dirs)) {
       if (const Drive* drive = m.drive(dos->drive)) {
-        if (std::optional<HostPath> host = find_on_host(drive->folder, dos->names))
+        if (std::optional<HostPath> host = find_under_root(m.drive_root(*drive), dos->names))
           out = ResolvedPath{drive, std::move(*dos), std::move(*host)};
       }
     }

@@ -48,6 +48,9 @@ struct HostPath {
 // count as absent.
 std::optional<HostPath> find_on_host(const std::filesystem::path& folder,
                                      const std::vector<std::string>& names);
+// The same under a folder already made canonical (a machine's drive root).
+std::optional<HostPath> find_under_root(const std::filesystem::path& root,
+                                        const std::vector<std::string>& names);
 
 // A stored name that DOS keeps for a device (CON, PRN, AUX, NUL, COM1..COM4,
 // LPT1..LPT3, with any extension): no file or directory can be made under it.

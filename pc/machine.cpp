@@ -5,6 +5,11 @@
 namespace corvana::pc {
 
 Machine::Machine(MachineDescription desc, FrontEnd& front) : desc_(std::move(desc)), front_(front) {
+  for (const Drive& d : desc_.drives) {
+    std::error_code ec;
+    std::filesystem::path root = std::filesystem::canonical(d.folder, ec);
+    roots_.push_back(ec ? std::filesystem::path() : root);
+  }
   current_drive = static_cast<char>(std::toupper(static_cast<unsigned char>(desc_.current_drive)));
   current_dirs.fill("\\");
   if (current_drive >= 'A' && current_drive <= 'Z') {
@@ -50,6 +55,14 @@ bool Machine::push_key(uint16_t word) {
   if (keys.size() >= 15) return false;
   keys.push_back(word);
   return true;
+}
+
+const std::filesystem::path& Machine::drive_root(const Drive& d) const {
+  static const std::filesystem::path none;
+  for (std::size_t i = 0; i < desc_.drives.size() && i < roots_.size(); ++i) {
+    if (&desc_.drives[i] == &d) return roots_[i];
+  }
+  return none;
 }
 
 const Drive* Machine::drive(char letter) const {

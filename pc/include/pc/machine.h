@@ -129,6 +129,10 @@ class Machine {
   char current_drive = 'C';
   std::array<std::string, 26> current_dirs;
   const Drive* drive(char letter) const;  // null when there is no such drive
+  // A drive of this machine's (as drive() gives it) by its folder as the host
+  // resolves it, looked up once when the machine starts (empty when it could
+  // not be, or for another machine's drive): every DOS path starts from it.
+  const std::filesystem::path& drive_root(const Drive& d) const;
 
   // Emulated clock: DOS time of day at machine start, plus now_us().
   uint64_t time_of_day_offset_us = 9ull * 3600 * 1000000;  // 09:00:00.00
@@ -154,6 +158,7 @@ class Machine {
   bool continues_last_write(uint8_t page, Cursor at, uint16_t count);
 
   MachineDescription desc_;
+  std::vector<std::filesystem::path> roots_;  // each drive's canonical folder, in desc_'s order
   // The last BIOS write of cells, for the pacing of runs written cell by cell.
   struct LastWrite {
     bool valid = false;
