@@ -33,7 +33,7 @@ function folderFiles(folder, dos = 'C:') {
   for (const name of fs.readdirSync(folder)) {
     const p = path.join(folder, name), dosName = dos + '\\' + name.toUpperCase();
     if (fs.statSync(p).isDirectory()) found = found.concat(folderFiles(p, dosName));
-    else found.push([dosName, [...fs.readFileSync(p)]]);
+    else found.push([dosName, [...fs.readFileSync(p)], name.toUpperCase()]);
   }
   return found.sort();
 }
@@ -41,7 +41,7 @@ function folderFiles(folder, dos = 'C:') {
 // What the page shows, read as a person's browser shows it: the document's
 // 25 lines, each cell's computed colours, and the program's end.
 async function pageState(page) {
-  return page.eval(`(() => {
+  return page.eval(`(async () => {
     const rows = [...document.querySelectorAll('#screen .row')];
     const colours = rows.map(r => [...r.children].map(c => {
       const s = getComputedStyle(c);
@@ -49,21 +49,23 @@ async function pageState(page) {
     }));
     // The cursor as drawn, in cells and in scan lines of its cell.
     const screen = document.getElementById('screen').getBoundingClientRect();
-    const cell = {width: rows[0].getBoundingClientRect().width / 80, height: rows[0].getBoundingClientRect().height}, lines = rows.length && corvanaPage.mono() ? 14 : 8;
+    const cell = {width: rows[0].getBoundingClientRect().width / 80, height: rows[0].getBoundingClientRect().height};
+    const lines = corvanaPage.mono() ? 14 : 8;
     const c = document.getElementById('cursor'), box = c.getBoundingClientRect();
-    const rowAt = (box.top - screen.top) / cell.height;
-    const cursor = c.hidden ? null : {row: Math.floor(rowAt + 1e-6), col: Math.round((box.left - screen.left) / cell.width),
-      start: Math.round((rowAt - Math.floor(rowAt + 1e-6)) * lines),
-      end: Math.round((box.bottom - screen.top) / cell.height * lines) - Math.floor(rowAt + 1e-6) * lines - 1};
+    const rowAt = (box.top - screen.top) / cell.height, row = Math.floor(rowAt + 1e-6);
+    const cursor = c.hidden ? null : {row, col: Math.round((box.left - screen.left) / cell.width),
+      start: Math.round((rowAt - row) * lines), end: Math.round((box.bottom - screen.top) / cell.height * lines) - row * lines - 1};
     const ended = /ended with exit status ([0-9]+)[.]/.exec(document.getElementById('status').textContent);
     // What a person who selects the whole screen copies.
     const selection = getSelection();
     selection.selectAllChildren(document.getElementById('screen'));
     const copied = selection.toString();
     selection.removeAllRanges();
+    // Drive C's files as their links download them.
+    const files = await Promise.all([...document.querySelectorAll('#files a')].map(async a =>
+      [a.textContent, [...new Uint8Array(await (await fetch(a.href)).arrayBuffer())], a.download]));
     return {screen: rows.map(r => r.textContent), copied, colours, cursor, status: ended ? +ended[1] : null,
-            runAgain: !document.getElementById('again').hidden,
-            files: corvanaPage.files().sort(), tones: corvanaPage.tones()};
+            runAgain: !document.getElementById('again').hidden, files: files.sort(), tones: corvanaPage.tones()};
   })()`);
 }
 
