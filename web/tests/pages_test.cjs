@@ -288,3 +288,18 @@ test('a key that changes one cell redraws only that cell', () =>
     assert.strictEqual(cells, 1);
     assert.match((await pageState(page)).screen[5], /on\?\s+D/);
   }));
+
+test('a visit left while a file is being written keeps drive C as a stopped run does', () =>
+  withPage(async page => {
+    // Stopped at the owner's name, while the launcher is still being made.
+    const keys = '<Enter><Enter>';
+    const drive = fs.mkdtempSync(path.join(os.tmpdir(), 'corvana-drive-'));
+    headless(install, drive, [], keys);
+    await page.open(pageUrl('corvana-install.html'));
+    await page.settle();
+    await page.type(keys);
+    await page.reload();
+    await page.settle();
+    assert.deepStrictEqual((await pageState(page)).files, folderFiles(drive));
+    fs.rmSync(drive, {recursive: true});
+  }));
