@@ -254,9 +254,15 @@ test('the browser\'s keys become the BIOS words of the terminal', () =>
   withPage(async page => {
     await page.open(pageUrl('corvana-install.html'));
     await page.settle();
-    for (const [key] of keyWords) await page.type(key);
+    const focusMoved = [];
+    for (const [key] of keyWords) {
+      await page.type(key);
+      // The browser acted on none of them: Tab moved no focus to the page's links and buttons.
+      if (!await page.eval('document.activeElement === document.body')) focusMoved.push(key);
+    }
     const got = await page.eval('corvanaPage.keys()');
     assert.deepStrictEqual(got.map(w => w.toString(16)), keyWords.map(k => k[1].toString(16)));
+    assert.deepStrictEqual(focusMoved, [], 'keys the browser acted on');
   }));
 
 test('emptying drive C leaves it as a first visit finds it', () =>
