@@ -88,6 +88,14 @@ class Browser {
     });
     this.stderr = '';
     child.stderr.on('data', d => { this.stderr += d; });
+    // A browser that could not start or died answers nothing more: say why.
+    child.on('exit', code => {
+      for (const {reject} of this.pending.values())
+        reject(new Error(`Chromium ended (${code}): ${this.stderr.slice(-2000)}`));
+      this.pending.clear();
+    });
+    child.on('error', e => { this.stderr += String(e); });
+    child.stdio[3].on('error', () => {});  // the exit above tells of it
   }
 
   send(method, params = {}, sessionId) {
