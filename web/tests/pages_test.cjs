@@ -5,7 +5,7 @@
 // CORVANA_INSTALL and CORVANA_TOUR (the native programs).
 const test = require('node:test');
 const assert = require('node:assert');
-const {execFileSync, spawnSync} = require('node:child_process');
+const {spawnSync} = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -16,8 +16,8 @@ const install = process.env.CORVANA_INSTALL;
 const tour = process.env.CORVANA_TOUR;
 const pageUrl = (name, query = '') => 'file://' + path.join(pages, name) + query;
 
-// A headless run of a native program: its dump (screen, attrs, cursor,
-// tones, status) and the files of its drive C.
+// A headless run of a native program on the folder `drive` as drive C: its
+// dump (screen, attrs, cursor, mode, tones, snapshots, status).
 function headless(program, drive, options, keys) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'corvana-web-'));
   const dump = path.join(out, 'dump.json');
@@ -27,7 +27,7 @@ function headless(program, drive, options, keys) {
   return result;
 }
 
-// Every file of a folder as [DOS name, bytes], sorted.
+// Every file of a folder as [DOS name, bytes, name to download it as], sorted.
 function folderFiles(folder, dos = 'C:') {
   let found = [];
   for (const name of fs.readdirSync(folder)) {
