@@ -34,18 +34,22 @@ uint16_t read_cell(const std::array<uint8_t, video_memory_bytes>& vram, std::siz
 
 // A program that paints an area cell by cell (a fill, the repaint of what a
 // window covered) writes each single cell next to the last, along a row or a
-// column, and goes on at the start of the next row or column: the video time
-// of such a painting is that of one write, as of an area drawn at once, so
-// that a window closes about as quickly as it opened. A run of cells in one
-// call, a write anywhere else, a scroll or any other call takes its own time.
+// column, and goes on at the start of the next row or column; one that paints
+// a row in runs (a background in bands) writes each run where the last ended.
+// The video time of such a painting is that of one write, as of an area drawn
+// at once, so that a window closes about as quickly as it opened. A write
+// anywhere else, a scroll or any other call takes its own time.
 bool Machine::continues_last_write(uint8_t page, Cursor at, uint16_t count) {
   const LastWrite& w = last_write_;
   auto next_to = [](int a, int b) { return a + 1 == b || b + 1 == a; };
+  const bool single = w.valid && w.count == 1 && count == 1 && page == w.page;
+  // Runs of cells go on along a row, each where the last ended.
+  const bool next_run = w.valid && page == w.page && at.row == w.row && at.col == w.col + w.count;
   const bool next_cell =
-      w.valid && w.count == 1 && count == 1 && page == w.page &&
-      ((at.row == w.row && next_to(at.col, w.col)) || (at.col == w.col && next_to(at.row, w.row)) ||
-       (at.col == w.start_col && next_to(at.row, w.row)) ||
-       (at.row == w.start_row && next_to(at.col, w.col)));
+      next_run || (single && ((at.row == w.row && next_to(at.col, w.col)) ||
+                              (at.col == w.col && next_to(at.row, w.row)) ||
+                              (at.col == w.start_col && next_to(at.row, w.row)) ||
+                              (at.row == w.start_row && next_to(at.col, w.col))));
   const uint8_t start_row = next_cell ? w.start_row : at.row;
   const uint8_t start_col = next_cell ? w.start_col : at.col;
   last_write_ = {true, page, at.row, at.col, start_row, start_col, count};

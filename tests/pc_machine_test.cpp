@@ -257,6 +257,14 @@ TEST(VideoFrontEnd, AnAreaPaintedCellByCellTakesTheTimeOfOneWrite) {
     calls();
     return front.now_us() - start;
   };
+  // Runs of four cells, each where the last ended: a background painted in bands.
+  EXPECT_EQ(paced_us([] {
+              for (uint16_t col : {0, 4, 8}) {
+                int10(0x0200, 0, 0, col);
+                int10(0x0941, 0x0007, 4);
+              }
+            }),
+            100u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(paced_us([&] {
@@ -273,7 +281,7 @@ TEST(VideoFrontEnd, AnAreaPaintedCellByCellTakesTheTimeOfOneWrite) {
               int10(0x0600, 0x0700, 0, 0x0101);
               int10(0x0200, 0, 0, 0x0001);
               int10(0x0941, 0x0007, 1);
-              int10(0x0200, 0, 0, 0x0002);
+              int10(0x0200, 0, 0, 0x000A);
               int10(0x0941, 0x0007, 4);
             }),
             400u);
