@@ -8,7 +8,7 @@ const path = require('node:path');
 const {Browser} = require('./browser.cjs');
 
 (async () => {
-  const pages = process.argv[2];
+  const pages = path.resolve(process.argv[2]);
   const browser = await Browser.launch();
   // The tour's first screen is drawn at the video pace, as in the terminal:
   // without it, what is left is the page's own time.
