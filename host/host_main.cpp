@@ -157,20 +157,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
 
   Machine machine(options->machine,
                   headless ? static_cast<FrontEnd&>(*headless) : static_cast<FrontEnd&>(*terminal));
-  int status = 0;
-  {
-    MachineScope scope(machine);
-    try {
-      info.run();
-    } catch (const ProgramExit& e) {
-      status = e.code & 0xFF;  // DOS keeps the low byte
-    } catch (const KeysExhausted&) {
-      status = status_keys_ran_out;
-      std::fprintf(stderr, "%s: the keys ran out while the program waited for one\n", info.name);
-    } catch (const InputClosed&) {
-      status = status_input_ended;
-    }
-  }
+  const int status = run_program(machine, info);
   if (terminal) terminal->finish(machine);
   for (const std::string& line : machine.error_lines)
     std::fprintf(stderr, "%s: %s\n", info.name, line.c_str());

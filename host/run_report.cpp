@@ -224,4 +224,19 @@ std::string dump_json(const Machine& m, const std::vector<Snapshot>& snapshots, 
   return out;
 }
 
+int run_program(Machine& m, const ProgramInfo& info) {
+  MachineScope scope(m);
+  try {
+    info.run();
+  } catch (const ProgramExit& e) {
+    return e.code & 0xFF;  // DOS keeps the low byte
+  } catch (const KeysExhausted&) {
+    std::fprintf(stderr, "%s: the keys ran out while the program waited for one\n", info.name);
+    return status_keys_ran_out;
+  } catch (const InputClosed&) {
+    return status_input_ended;
+  }
+  return 0;
+}
+
 }  // namespace corvana::host

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/headless_front_end.h"
+#include "host/host_main.h"
 #include "pc/machine.h"
 
 namespace corvana::host {
@@ -19,6 +20,11 @@ std::string screen_text(const pc::Machine& m);
 // of 80 cells in the PC's colours (in mode 7 as a monochrome monitor shows
 // them), blinking cells blinking, and the cursor unless it is hidden.
 std::string screen_html(const pc::Machine& m, std::string_view title);
+
+// Runs the program on `m`, made current for the run, and gives the exit
+// status of how it ended: its exit code's low byte (0 when it returned),
+// status_keys_ran_out (said on standard error) or status_input_ended.
+int run_program(pc::Machine& m, const ProgramInfo& info);
 
 // A JSON object: screen, attrs, cursor, page, mode, tones, snapshots, status.
 std::string dump_json(const pc::Machine& m, const std::vector<pc::Snapshot>& snapshots, int status);

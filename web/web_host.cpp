@@ -14,6 +14,7 @@
 
 #include "host/host_main.h"
 #include "machine_options.h"
+#include "run_report.h"
 #include "pc/headless_front_end.h"
 #include "pc/key_notation.h"
 #include "pc/machine.h"
@@ -220,15 +221,7 @@ int host_main(int, char**, const ProgramInfo& info) {
 
   PageFrontEnd page;
   Machine machine(options->machine, page);
-  int status = 0;
-  {
-    MachineScope scope(machine);
-    try {
-      info.run();
-    } catch (const ProgramExit& e) {
-      status = e.code & 0xFF;  // DOS keeps the low byte
-    }
-  }
+  const int status = run_program(machine, info);
   page.video_changed(machine);
   page.draw(machine);
   remove_scratch_drive();
