@@ -95,7 +95,7 @@ int16_t finish_whole_file(std::FILE* f, const char* temp, const char* path, bool
   // A file that already holds these bytes stays as it is: replacing it would
   // cost the disk a write of the same data (a settings file is rewritten at
   // every start).
-  const bool kept = written && same_bytes(temp, path);
+  const bool kept = written && same_bytes(path, temp);
   if (written && !kept && pc::dos_rename(temp, path) == 0) return 1;
   pc::dos_remove(temp);
   return kept ? 1 : 0;
