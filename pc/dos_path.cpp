@@ -76,25 +76,35 @@ bool inside(const fs::path& root, const fs::path& p) {
   return mismatch.first == root.end();
 }
 
-// The entry of `dir` that DOS would find under `name`, canonical; nullopt
-// when there is none. The exact host spelling wins over other casings.
-std::optional<fs::path> find_entry(const fs::path& root, const fs::path& dir,
+// The entry of `dir` that DOS would find under `name`, canonical, and what it
+// is; nullopt when there is none. The exact host spelling wins over other
+// casings. An entry's kind comes with the directory's listing; only a
+// symlink's target is looked up.
+std::optional<HostPath> find_entry(const fs::path& root, const fs::path& dir,
                                    const std::string& name) {
+  struct Match {
+    std::string name;
+    bool symlink, directory;
+  };
   const std::string exact = host_name(name);
-  std::vector<std::string> matches;
+  std::vector<Match> matches;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string entry = it->path().filename().string();
-    if (dos_spelling(entry) == name) matches.push_back(std::move(entry));
+    if (dos_spelling(entry) != name) continue;
+    const bool symlink = it->is_symlink(ec);
+    matches.push_back({std::move(entry), symlink, !symlink && it->is_directory(ec)});
   }
-  std::sort(matches.begin(), matches.end(), [&](const std::string& a, const std::string& b) {
-    return (a == exact) != (b == exact) ? a == exact : a < b;
+  std::sort(matches.begin(), matches.end(), [&](const Match& a, const Match& b) {
+    return (a.name == exact) != (b.name == exact) ? a.name == exact : a.name < b.name;
   });
-  for (const std::string& entry : matches) {
-    fs::path full = dir / entry;
-    if (!fs::is_symlink(fs::symlink_status(full, ec))) return full;
+  for (const Match& m : matches) {
+    fs::path full = dir / m.name;
+    if (!m.symlink) return HostPath{full, true, m.directory};
     fs::path target = fs::weakly_canonical(full, ec);
-    if (!ec && inside(root, target)) return target;
+    if (ec || !inside(root, target)) continue;
+    const fs::file_status status = fs::status(target, ec);
+    return HostPath{target, fs::exists(status), fs::is_directory(status)};
   }
   return std::nullopt;
 }
@@ -180,11 +190,8 @@ std::optional<HostPath> find_under_root(const fs::path& root,
   HostPath out{root, true, true};
   for (const std::string& name : names) {
     if (!out.is_directory) return std::nullopt;
-    if (std::optional<fs::path> found = find_entry(root, out.path, name)) {
-      out.path = *found;
-      fs::file_status status = fs::status(out.path, ec);
-      out.exists = fs::exists(status);
-      out.is_directory = fs::is_directory(status);
+    if (std::optional<HostPath> found = find_entry(root, out.path, name)) {
+      out = *found;
     } else {
       out.path /= host_name(name);
       out.exists = out.is_directory = false;

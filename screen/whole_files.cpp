@@ -76,10 +76,15 @@ int16_t write_whole_file(const char* path, const char* mode, const char* bytes, 
   // Read back as written: text mode compares the text, not its line ends.
   const char* read_mode = mode[0] && mode[1] == 'b' ? "rb" : "r";
   if (holds(path, read_mode, bytes, n)) return 1;
+  // Known to differ: written and put in place without a second look.
   char temp[whole_file_name_bytes];
-  std::FILE* f = begin_whole_file(path, mode, temp);
+  temporary_name(path, temp);
+  std::FILE* f = pc::dos_fopen(temp, mode);
   if (!f) return 0;
-  return finish_whole_file(f, temp, path, std::fwrite(bytes, 1, n, f) == n);
+  const bool written = std::fwrite(bytes, 1, n, f) == n;
+  if (std::fclose(f) == 0 && written && pc::dos_rename(temp, path) == 0) return 1;
+  pc::dos_remove(temp);
+  return 0;
 }
 
 std::FILE* begin_whole_file(const char* path, const char* mode, char* temp) {
