@@ -109,9 +109,11 @@ void catch_headless_signals() {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = on_headless_signal;
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+  // One call a signal: one that was ignored from the start (nohup) is put
+  // back as it was.
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (!ends_the_process(sig) || sigaction(sig, nullptr, &old) != 0) continue;
-    if (old.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+    if (ends_the_process(sig) && sigaction(sig, &sa, &old) == 0 && old.sa_handler == SIG_IGN)
+      sigaction(sig, &old, nullptr);
   }
 }
 
