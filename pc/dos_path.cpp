@@ -87,8 +87,14 @@ std::optional<HostPath> find_entry(const fs::path& root, const fs::path& dir,
     bool symlink, directory;
   };
   const std::string exact = host_name(name);
-  std::vector<Match> matches;
   std::error_code ec;
+  // The exact spelling, as DOS stores a name it makes, wins: one look instead
+  // of reading the directory. A symlink there is judged with the others.
+  const fs::path exact_path = dir / exact;
+  const fs::file_status exact_status = fs::symlink_status(exact_path, ec);
+  if (!ec && fs::exists(exact_status) && !fs::is_symlink(exact_status))
+    return HostPath{exact_path, true, fs::is_directory(exact_status)};
+  std::vector<Match> matches;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string entry = it->path().filename().string();
     if (dos_spelling(entry) != name) continue;
