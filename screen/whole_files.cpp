@@ -57,6 +57,14 @@ bool holds(const char* path, const char* mode, const char* bytes, std::size_t n)
   return same && at == n;
 }
 
+// The written, closed temporary file takes the place of `path`; otherwise it
+// goes and `path` stays as it was.
+int16_t put_in_place(const char* temp, const char* path, bool written) {
+  if (written && pc::dos_rename(temp, path) == 0) return 1;
+  pc::dos_remove(temp);
+  return 0;
+}
+
 }  // namespace
 
 int16_t can_write_whole_file(const char* path) {
@@ -82,9 +90,7 @@ int16_t write_whole_file(const char* path, const char* mode, const char* bytes, 
   std::FILE* f = pc::dos_fopen(temp, mode);
   if (!f) return 0;
   const bool written = std::fwrite(bytes, 1, n, f) == n;
-  if (std::fclose(f) == 0 && written && pc::dos_rename(temp, path) == 0) return 1;
-  pc::dos_remove(temp);
-  return 0;
+  return put_in_place(temp, path, std::fclose(f) == 0 && written);
 }
 
 std::FILE* begin_whole_file(const char* path, const char* mode, char* temp) {
@@ -100,10 +106,11 @@ int16_t finish_whole_file(std::FILE* f, const char* temp, const char* path, bool
   // A file that already holds these bytes stays as it is: replacing it would
   // cost the disk a write of the same data (a settings file is rewritten at
   // every start).
-  const bool kept = written && same_bytes(path, temp);
-  if (written && !kept && pc::dos_rename(temp, path) == 0) return 1;
-  pc::dos_remove(temp);
-  return kept ? 1 : 0;
+  if (written && same_bytes(path, temp)) {
+    pc::dos_remove(temp);
+    return 1;
+  }
+  return put_in_place(temp, path, written);
 }
 
 }  // namespace corvana
