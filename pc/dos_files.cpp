@@ -291,10 +291,9 @@ void report_write_failure(const char* path) {
   if (!has_machine()) return;
   Machine& m = machine();
   std::string line = std::string("cannot write ") + (path ? path : "");
-  if (std::optional<ResolvedPath> resolved = resolve_dos_path(path)) {
-    line = std::string("cannot write ") + resolved->dos.drive + ":" + resolved->dos.text() + " (" +
-           resolved->host.path.string() + ")";
-  }
+  if (std::optional<ResolvedPath> r = resolve_dos_path(path))
+    line = "cannot write " + std::string(1, r->dos.drive) + ":" + r->dos.text() + " (" +
+           r->host.path.string() + ")";
   if (m.last_host_errno != 0) line += std::string(": ") + std::strerror(m.last_host_errno);
   m.error_lines.push_back(std::move(line));
 }
