@@ -25,7 +25,7 @@ std::nullopt_t refuse(std::string* error, std::string message) {
   return std::nullopt;
 }
 
-std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string in_quotes(std::string_view s) { return std::string(1, '"').append(s) + '"'; }
 
 // Decimal digits only, no sign, at most `max`.
 std::optional<uint64_t> decimal(std::string_view s, uint64_t max) {

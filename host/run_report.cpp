@@ -211,8 +211,8 @@ std::string dump_json(const Machine& m, const std::vector<Snapshot>& snapshots, 
   out += ", \"page\": " + std::to_string(m.active_page) + ", \"mode\": " + std::to_string(m.mode);
   out += ", \"tones\": [";
   for (std::size_t i = 0; i < m.tones.size(); ++i) {
-    out += i ? ", " : "";
-    out += "[" + std::to_string(m.tones[i].hz) + ", " + std::to_string(m.tones[i].ms) + "]";
+    out += i ? ", [" : "[";
+    out += std::to_string(m.tones[i].hz) + ", " + std::to_string(m.tones[i].ms) + "]";
   }
   out += "], \"snapshots\": [";
   for (std::size_t i = 0; i < snapshots.size(); ++i) {

@@ -1,5 +1,9 @@
 #include "dos_path.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -76,43 +80,54 @@ bool inside(const fs::path& root, const fs::path& p) {
   return mismatch.first == root.end();
 }
 
-// The entry of `dir` that DOS would find under `name`, canonical, and what it
-// is; nullopt when there is none. The exact host spelling wins over other
-// casings. An entry's kind comes with the directory's listing; only a
-// symlink's target is looked up.
-std::optional<HostPath> find_entry(const fs::path& root, const fs::path& dir,
-                                   const std::string& name) {
+// What a directory holds under a DOS name: the entry DOS would find,
+// canonical, and what it is; no entry; or no directory to look in.
+struct Lookup {
+  std::optional<HostPath> entry;
+  bool no_directory = false;
+};
+
+// The exact host spelling wins over other casings. An entry's kind comes with
+// the directory's listing; only a symlink's target is looked up.
+Lookup find_entry(const fs::path& root, const fs::path& dir, const std::string& name) {
   struct Match {
     std::string name;
     bool symlink, directory;
   };
   const std::string exact = host_name(name);
-  std::error_code ec;
   // The exact spelling, as DOS stores a name it makes, wins: one look instead
   // of reading the directory. A symlink there is judged with the others.
   const fs::path exact_path = dir / exact;
-  const fs::file_status exact_status = fs::symlink_status(exact_path, ec);
-  if (!ec && fs::exists(exact_status) && !fs::is_symlink(exact_status))
-    return HostPath{exact_path, true, fs::is_directory(exact_status)};
+  struct stat st {};
+  if (::lstat(exact_path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
+    return {HostPath{exact_path, true, S_ISDIR(st.st_mode)}};
+  DIR* listing = ::opendir(dir.c_str());
+  if (!listing) return {std::nullopt, errno == ENOENT || errno == ENOTDIR};
   std::vector<Match> matches;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    std::string entry = it->path().filename().string();
-    if (dos_spelling(entry) != name) continue;
-    const bool symlink = it->is_symlink(ec);
-    matches.push_back({std::move(entry), symlink, !symlink && it->is_directory(ec)});
+  while (const dirent* e = ::readdir(listing)) {
+    const std::string_view entry = e->d_name;
+    if (entry == "." || entry == ".." || dos_spelling(entry) != name) continue;
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
+      if (::fstatat(::dirfd(listing), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+    }
+    matches.push_back({std::string(entry), type == DT_LNK, type == DT_DIR});
   }
+  ::closedir(listing);
   std::sort(matches.begin(), matches.end(), [&](const Match& a, const Match& b) {
     return (a.name == exact) != (b.name == exact) ? a.name == exact : a.name < b.name;
   });
   for (const Match& m : matches) {
     fs::path full = dir / m.name;
-    if (!m.symlink) return HostPath{full, true, m.directory};
+    if (!m.symlink) return {HostPath{full, true, m.directory}};
+    std::error_code ec;
     fs::path target = fs::weakly_canonical(full, ec);
     if (ec || !inside(root, target)) continue;
     const fs::file_status status = fs::status(target, ec);
-    return HostPath{target, fs::exists(status), fs::is_directory(status)};
+    return {HostPath{target, fs::exists(status), fs::is_directory(status)}};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -143,7 +158,7 @@ std::optional<std::string> dos_name(std::string_view component) {
   std::string out(base);
   if (dot != std::string_view::npos) {
     std::string_view extension = cut(component.substr(dot + 1), 3);
-    if (!extension.empty()) out += "." + std::string(extension);
+    if (!extension.empty()) (out += '.') += extension;
   }
   std::transform(out.begin(), out.end(), out.begin(), upper);
   return out;
@@ -191,13 +206,18 @@ std::optional<HostPath> find_on_host(const fs::path& folder,
 
 std::optional<HostPath> find_under_root(const fs::path& root,
                                         const std::vector<std::string>& names) {
+  if (root.empty()) return std::nullopt;
+  // A drive whose folder went away is caught by the first name's look; the
+  // root alone is looked at itself.
   std::error_code ec;
-  if (root.empty() || !fs::is_directory(root, ec)) return std::nullopt;
+  if (names.empty() && !fs::is_directory(root, ec)) return std::nullopt;
   HostPath out{root, true, true};
   for (const std::string& name : names) {
     if (!out.is_directory) return std::nullopt;
-    if (std::optional<HostPath> found = find_entry(root, out.path, name)) {
-      out = *found;
+    Lookup found = find_entry(root, out.path, name);
+    if (found.no_directory) return std::nullopt;
+    if (found.entry) {
+      out = std::move(*found.entry);
     } else {
       out.path /= host_name(name);
       out.exists = out.is_directory = false;
