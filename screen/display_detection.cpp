@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <initializer_list>
 
@@ -68,18 +69,24 @@ int16_t detect_display() {
 
   int stored_type = 0, question_asked = 0, type_fixed = 0;
   display_type = 0;
+  bool missing = false;
   if (std::FILE* f = pc::dos_fopen(name, "rt")) {
     if (std::fscanf(f, "%d %d %d", &stored_type, &question_asked, &type_fixed) < 3) {
       stored_type = question_asked = type_fixed = 0;
     }
     std::fclose(f);
+  } else {
+    missing = errno == ENOENT;
   }
   display_type = static_cast<int16_t>(stored_type);
   if (type_fixed != 0) return display_type;
 
   // Known writable before the question, and written whole after it: a run
-  // stopped at the question, or a full disk, leaves the old settings.
-  if (can_write_whole_file(name) == 0) cannot_write(name);
+  // stopped at the question, or a full disk, leaves the old settings. A new
+  // file is begun here, which is what shows that it can be made.
+  char temp[whole_file_name_bytes];
+  std::FILE* fresh = missing ? begin_whole_file(name, "wt", temp) : nullptr;
+  if (missing ? fresh == nullptr : can_write_whole_file(name) == 0) cannot_write(name);
 
   int16_t found = probe_vga();
   if (found == -1) {
@@ -100,7 +107,11 @@ int16_t detect_display() {
   char settings[40];
   const int n =
       std::snprintf(settings, sizeof settings, "%d %d %d", display_type, question_asked, 0);
-  if (write_whole_file(name, "wt", settings, static_cast<std::size_t>(n)) == 0) cannot_write(name);
+  const auto bytes = static_cast<std::size_t>(n);
+  const int16_t written =
+      fresh ? finish_whole_file(fresh, temp, name, std::fwrite(settings, 1, bytes, fresh) == bytes)
+            : write_whole_file(name, "wt", settings, bytes);
+  if (written == 0) cannot_write(name);
   return display_type;
 }
 
