@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -159,25 +160,38 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
 
   Machine machine(options->machine,
                   headless ? static_cast<FrontEnd&>(*headless) : static_cast<FrontEnd&>(*terminal));
-  const int status = run_program(machine, info);
-  if (terminal) terminal->finish(machine);
-  for (const std::string& line : machine.error_lines)
-    std::fprintf(stderr, "%s: %s\n", info.name, line.c_str());
-
-  bool reported = true;
-  if (!options->screen_file.empty())
-    reported = write_out(info, options->screen_file, screen_text(machine)) && reported;
-  if (!options->screen_html_file.empty())
-    reported =
-        write_out(info, options->screen_html_file, screen_html(machine, info.name)) && reported;
-  if (!options->dump_file.empty()) {
-    static const std::vector<Snapshot> none;
-    reported = write_out(info, options->dump_file,
-                         dump_json(machine, headless ? headless->snapshots : none, status)) &&
-               reported;
+  // What follows the program, however it ended: the terminal given back, the
+  // lines for standard error, the reports.
+  const auto after_run = [&](int status) {
+    if (terminal) terminal->finish(machine);
+    for (const std::string& line : machine.error_lines)
+      std::fprintf(stderr, "%s: %s\n", info.name, line.c_str());
+    bool reported = true;
+    if (!options->screen_file.empty())
+      reported = write_out(info, options->screen_file, screen_text(machine)) && reported;
+    if (!options->screen_html_file.empty())
+      reported =
+          write_out(info, options->screen_html_file, screen_html(machine, info.name)) && reported;
+    if (!options->dump_file.empty()) {
+      static const std::vector<Snapshot> none;
+      reported = write_out(info, options->dump_file,
+                           dump_json(machine, headless ? headless->snapshots : none, status)) &&
+                 reported;
+    }
+    // A script must not read success when a report it asked for is missing.
+    return reported ? status : status_report_not_written;
+  };
+  // The program's own exit ends the process where it is, as on DOS: no
+  // unwinding of its stack through the unwind tables. Its files are closed
+  // by then; the scratch drive goes here, as the guard above would take it.
+  if (info.ends_process) {
+    machine.on_exit = [&](int code) {
+      const int status = after_run(code & 0xFF);  // DOS keeps the low byte
+      remove_scratch_drive();
+      std::exit(status);
+    };
   }
-  // A script must not read success when a report it asked for is missing.
-  return reported ? status : status_report_not_written;
+  return after_run(run_program(machine, info));
 }
 
 }  // namespace corvana::host

@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
       CORVANA_VERSION,
       "Installs Corvana by Kesto Magazine on an emulated PC.",
       [] { corvana::installer::main(); },
+      false,
+      true,  // the process ends with the installer
   };
   return corvana::host::host_main(argc, argv, info);
 }

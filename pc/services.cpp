@@ -31,6 +31,7 @@ void dos_exit(int code) {
   // The C library's exit writes out and closes the streams still open.
   std::fflush(nullptr);
   close_dos_streams();
+  if (has_machine() && machine().on_exit) machine().on_exit(code);
   throw ProgramExit{code};
 }
 

@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
       "A guided tour of the Corvana screen library on an emulated PC.",
       corvana::tour::run_tour,
       true,  // its windows' save files and sample menus go on a scratch drive
+      true,  // the process ends with the tour
   };
   return corvana::host::host_main(argc, argv, info);
 }

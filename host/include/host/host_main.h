@@ -12,6 +12,10 @@ struct ProgramInfo {
   // Without --drive, drive C is a fresh folder removed at the end, rather
   // than the user's own drive folder (for programs that only show things).
   bool scratch_drive = false;
+  // The process ends with the program: its exit ends it on the spot, as on
+  // DOS, with nothing of its stack unwound. A program's own main sets it; a
+  // caller that goes on after host_main (a test) leaves it off.
+  bool ends_process = false;
 };
 
 // Exit statuses besides the program's own exit code.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -139,6 +140,11 @@ class Machine {
 
   // Heap accounting for heap_alloc.
   std::size_t heap_in_use = 0;
+
+  // Where dos_exit ends the process, given the program's exit code; it does
+  // not return. Unset, dos_exit throws ProgramExit instead (a test, or a host
+  // that goes on after the program).
+  std::function<void(int code)> on_exit;
 
   // The host's errno of the last file call that failed, and the lines the
   // program left for the host's standard error (report_write_failure).

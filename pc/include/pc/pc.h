@@ -96,8 +96,9 @@ int dos_read(std::FILE* f, void* data, unsigned count);
 void report_write_failure(const char* path);
 
 // The C library's exit: flushes and ends the program with INT 21h AH=4Ch.
-// On the emulated PC it throws ProgramExit, which the host entry point turns
-// into the process's exit status.
+// On the emulated PC it ends the process through the machine's on_exit when
+// the host set one, leaving the program's stack as C's exit does; otherwise
+// it throws ProgramExit to whoever ran the program.
 [[noreturn]] void dos_exit(int code);
 
 struct ProgramExit {
