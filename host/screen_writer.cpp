@@ -126,11 +126,14 @@ void ScreenWriter::start_over(int rows, int cols, std::string& out) {
 }
 
 void ScreenWriter::forget(std::string& out) {
-  emit(out, caps_.plain);
+  const bool cleared_blank =
+      !caps_.clear.empty() && (colours_ == 0 || caps_.clear_keeps_background);
+  const uint32_t blank = cell_key(' ', 0x07, false);
+  emit(out, cleared_blank ? styles_[0][0x07].sgr : caps_.plain);
   emit(out, caps_.clear);
-  on_screen_.fill(unknown);
+  on_screen_.fill(cleared_blank ? blank : unknown);
   at_row_ = at_col_ = -1;
-  style_now_ = unknown;
+  style_now_ = cleared_blank ? blank >> 8 : unknown;
   cursor_shows_ = -1;
   shape_ = 0;
   notice_shown_ = false;

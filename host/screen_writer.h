@@ -44,6 +44,8 @@ struct Capabilities {
   std::string left;                                   // one cell to the left
   std::string hide_cursor, show_cursor, underline_cursor, block_cursor;
   std::string clear;
+  // Clearing fills with the background colour set, not the terminal's own.
+  bool clear_keeps_background = false;
   // Auto margins that wrap as soon as the last cell is written, where the
   // bottom right cell scrolls the screen unless wrapping is turned off.
   bool last_cell_scrolls = false;
@@ -66,8 +68,10 @@ class ScreenWriter {
 
   explicit ScreenWriter(Capabilities caps);
 
-  // The terminal is cleared and has this size: nothing on it is known, so
-  // the next show() writes every cell.
+  // The terminal is cleared and has this size. Where a cleared cell looks as
+  // a blank of attribute 07 does (a terminal without colours, or one whose
+  // clear keeps the background set), the next show() writes only the cells
+  // that are not such blanks; elsewhere it writes every cell.
   void start_over(int rows, int cols, std::string& out);
   // Appends what makes the terminal show `s` (or a notice where it is too
   // small for it), and leaves the terminal writing in the style of the cell

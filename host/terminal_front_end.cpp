@@ -118,6 +118,7 @@ Capabilities fetch_capabilities(bool utf8) {
     c.block_cursor = with_parameter("Ss", 1);
   }
   c.clear = capability("clear");
+  c.clear_keeps_background = has_flag("bce");
   c.last_cell_scrolls = has_flag("am") && !has_flag("xenl");
   c.wrap_off = capability("rmam");
   c.wrap_on = capability("smam");

@@ -105,6 +105,13 @@ std::string blank_rows(int first, int last, std::size_t last_row_width = 80,
   return s;
 }
 
+// A terminal whose clear fills with the background colour set.
+Capabilities clear_keeps_background() {
+  Capabilities c = xterm_like();
+  c.clear_keeps_background = true;
+  return c;
+}
+
 // A terminal with a title, set by an operating system command.
 Capabilities titled() {
   Capabilities c = xterm_like();
@@ -154,8 +161,17 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
          put(s, 24, 79, "Z", 0x07);
          cursor(s, 12, 40);
        },
-       "\x1b[m\x1b[H\x1b[J\x1b[1;1H\x1b[m" + std::string(80, ' ') + blank_rows(1, 24, 79) +
-           "\x1b[13;41H"},
+       "\x1b[m\x1b[H\x1b[J\x1b[13;41H"},
+      // A terminal whose clear keeps the background painted blank by blank after the clear, or a
+      // blank of another colour taken for cleared.
+      {clear_keeps_background(), nullptr,
+       [](Screen& s) {
+         put(s, 0, 0, "Hi", 0x1F);
+         put(s, 24, 0, " ", 0x70);
+         cursor(s, 0, 2);
+       },
+       plain_style + "\x1b[H\x1b[2J\x1b[1;1H\x1b[m\x1b[97m\x1b[44mHi\x1b[25;1H" + mark_style + " " +
+           plain_style + "\x1b[1;3H\x1b[?25h\x1b[3 q"},
       // One echoed character in a field costs more than its 1 byte.
       {xterm_like(), field("", 0), field("X", 1), "X"},
       // The next one, typed over the field's old text, costs more than its 1 byte.
