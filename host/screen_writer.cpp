@@ -176,11 +176,11 @@ void ScreenWriter::set_cursor_shown(bool on, std::string& out) {
   cursor_shows_ = on;
 }
 
-void ScreenWriter::show(const Screen& s, std::string& out) {
+void ScreenWriter::show(const Screen& s, std::string& out, bool at_rest) {
   if (too_small()) {
     notice(out);
   } else {
-    paint(s, out);
+    paint(s, out, at_rest);
   }
 }
 
@@ -221,13 +221,16 @@ void ScreenWriter::set_title(const std::string& text, std::string& out) {
   title_ = text;
 }
 
-void ScreenWriter::paint(const Screen& s, std::string& out) {
+void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
   const auto& styles = styles_[s.mono];
   const int view_rows = std::min(rows_, Screen::rows), view_cols = std::min(cols_, Screen::cols);
-  const bool hidden = (s.cursor_start & 0x20) || s.cursor_row < 0 || s.cursor_row >= Screen::rows ||
-                      s.cursor_col < 0 || s.cursor_col >= Screen::cols;
+  const bool off = s.cursor_row < 0 || s.cursor_row >= Screen::rows || s.cursor_col < 0 ||
+                   s.cursor_col >= Screen::cols;
+  const bool hidden = (s.cursor_start & 0x20) || off;
   // Animations write with the cursor hidden: the window keeps still for them.
-  if (!hidden) {
+  // A program waiting for a key with its cursor hidden has left it where it
+  // wants the eye (the tour's caption line).
+  if (!off && (!hidden || at_rest)) {
     const int top = std::clamp(top_, s.cursor_row - view_rows + 1, s.cursor_row);
     const int left = std::clamp(left_, s.cursor_col - view_cols + 1, s.cursor_col);
     if (top != top_ || left != left_) on_screen_.fill(unknown);

@@ -77,9 +77,12 @@ class ScreenWriter {
   // small for it), and leaves the terminal writing in the style of the cell
   // under the cursor, where a typed character shows next. On a terminal
   // smaller than the screen the window onto it moves only as far as it takes
-  // to hold a shown cursor, and a mark at its right edge, off the cursor's
-  // row, or the terminal's title tells that part of the screen is hidden.
-  void show(const Screen& s, std::string& out);
+  // to hold the cursor's cell: a shown cursor's, and at rest (the program
+  // waits for a key) a hidden one's too; an animation moves a hidden cursor
+  // and the window keeps still for it. A mark at its right edge, off the
+  // cursor's row, or the terminal's title tells that part of the screen is
+  // hidden.
+  void show(const Screen& s, std::string& out, bool at_rest = false);
   bool too_small() const { return rows_ < min_rows || cols_ < min_cols; }
   // Whether the terminal's title tells of a hidden part now, and what takes
   // the title away again.
@@ -103,7 +106,7 @@ class ScreenWriter {
   void set_cursor_shown(bool on, std::string& out);
   void notice(std::string& out);
   void set_title(const std::string& text, std::string& out);
-  void paint(const Screen& s, std::string& out);
+  void paint(const Screen& s, std::string& out, bool at_rest);
 
   Capabilities caps_;
   int colours_ = 0;                               // 0, 8 or 16

@@ -166,7 +166,7 @@ struct TerminalFrontEnd::Terminal {
   }
   void start_over();
   void flush();
-  void draw(Machine& m);
+  void draw(Machine& m, bool at_rest = false);
   void sleep_us(uint64_t us);
   void close();
 };
@@ -209,7 +209,7 @@ void TerminalFrontEnd::Terminal::flush() {
   out.clear();
 }
 
-void TerminalFrontEnd::Terminal::draw(Machine& m) {
+void TerminalFrontEnd::Terminal::draw(Machine& m, bool at_rest) {
   if (closed) return;
   // Resized or continued after a stop: the terminal may have moved or dropped
   // what it showed.
@@ -217,10 +217,11 @@ void TerminalFrontEnd::Terminal::draw(Machine& m) {
   const Cursor& c = m.cursor[m.active_page % page_count];
   Shown now{m.active_page, c.row, c.col, m.cursor_start, m.cursor_end, m.mode};
   if (now != shown) dirty = true;
-  if (!dirty) return;
+  // At rest the window may move to a hidden cursor that a frame drew already.
+  if (!dirty && !at_rest) return;
   shown = now;
   const Screen screen = Screen::of(m);
-  writer.show(screen, out);
+  writer.show(screen, out, at_rest);
   signals.title_shown(writer.title_shown());
   flush();
   dirty = false;
@@ -266,7 +267,7 @@ uint16_t TerminalFrontEnd::wait_key(Machine& m) {
     // What is left of the video time is less than a frame, which no one
     // could see: the screen shows at once.
     t_->video_debt_us = 0;
-    t_->draw(m);
+    t_->draw(m, true);
     t_->input.wait(t_->signals.wake_fd());
   }
 }

@@ -138,6 +138,7 @@ struct Case {
   std::function<void(Screen&)> after;
   std::string bytes;
   int term_rows = 25, term_cols = 80;
+  bool at_rest = false;  // the second picture is shown as the program waits for a key
 };
 
 TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
@@ -274,6 +275,23 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
          s.cursor_start = 0x20;
        },
        "\x1b[?25l", 24},
+      // A window kept from the hidden cursor's row at a wait for a key (the tour's caption line
+      // out of view), or moved for one off the screen.
+      {xterm_like(), rows_23_24(5),
+       [](Screen& s) {
+         rows_23_24(24)(s);
+         s.cursor_start = 0x20;
+       },
+       "\x1b[1;1H" + std::string(79, ' ') + mark_style + "^\x1b[2;1H" + plain_style +
+           std::string(80, ' ') + blank_rows(2, 21) + "\x1b[23;1HY" + std::string(79, ' ') +
+           "\x1b[24;1HZ" + std::string(79, ' ') + "\x1b[?25l",
+       24, 80, true},
+      {xterm_like(), rows_23_24(5),
+       [](Screen& s) {
+         rows_23_24(5)(s);
+         cursor(s, 25, 0);
+       },
+       "\x1b[?25l", 24, 80, true},
       // The mark covering the cursor's row, or the hidden columns left unmarked.
       {xterm_like(), nullptr,
        [](Screen& s) {
@@ -304,7 +322,7 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
     }
     Screen after;
     c.after(after);
-    writer.show(after, out);
+    writer.show(after, out, c.at_rest);
     EXPECT_EQ(out, c.bytes);
   }
 }

@@ -1,16 +1,19 @@
 // The library tour as a person runs it: the corvana-tour program, headless,
 // one key per step, its screens read back from the dump.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "emulated.h"
 #include "json_reader.h"
 #include "run_program.h"
+#include "terminal_tmux.h"
 
 namespace corvana::testing {
 namespace {
@@ -560,6 +563,34 @@ TEST_F(Tour, NoStepWritesOverAFrameOrUpToTheRightEdge) {
       for (const std::string& fault : layout_faults(run.steps[i]))
         ADD_FAILURE() << "step " << i << " (" << run.steps[i].text(24) << "): " << fault;
     }
+  }
+}
+
+// On a terminal a row short the tour shows a window onto its screen: at each
+// step the window holds the caption, which names the step and its keys.
+TEST(TourInATerminal, TwentyFourRowsShowEachStepsCaption) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is missing: not tested";
+  TempDir dir;
+  const fs::path script = dir.path() / "run.sh";
+  std::ofstream(script) << "env TERM=xterm-256color LC_ALL=C.UTF-8 '" << CORVANA_TOUR
+                        << "' --drive 'C=" << dir.path().string() << "'\nsleep 600\n";
+  Tmux tmux("corvana-tour-24-" + std::to_string(getpid()));
+  tmux.start(script.string(), 80, 24);
+  ASSERT_TRUE(eventually([&] { return tmux.screen().find("End the tour") != std::string::npos; }))
+      << tmux.screen();
+  const struct {
+    const char* keys;
+    const char* caption;
+  } steps[] = {
+      {"Enter", "The background: every window"},  // the first chapter chosen
+      {"Space", "Effect 0, frame none, shadow off"},
+      {"Space", "Effect 0, frame none, shadow on"},
+  };
+  for (const auto& step : steps) {
+    tmux.run(std::string("send-keys -t 0 ") + step.keys);
+    EXPECT_TRUE(eventually([&] { return tmux.row(23).find(step.caption) != std::string::npos; }))
+        << step.caption << "\n"
+        << tmux.screen();
   }
 }
 

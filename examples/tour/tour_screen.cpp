@@ -35,6 +35,9 @@ answer wait_step(const char* what) {
   std::snprintf(line, sizeof line, " %-60.60s %s", what ? what : "", prompt);
   vid_set_cursor(caption_row, 0);
   vid_write_text_attr(line, caption_attr);
+  // The full row took the hidden cursor on to the top left corner: back on
+  // the caption, where a terminal a row short keeps its window at a wait.
+  vid_set_cursor(caption_row, 0);
 
   uint8_t key = read_key();
   if (key == key_esc) return answer::quit;
