@@ -133,6 +133,7 @@ void ScreenWriter::forget(std::string& out) {
   emit(out, caps_.clear);
   on_screen_.fill(cleared_blank ? blank : unknown);
   at_row_ = at_col_ = -1;
+  written_row_ = written_col_ = -1;
   style_now_ = cleared_blank ? blank >> 8 : unknown;
   cursor_shows_ = -1;
   shape_ = 0;
@@ -233,7 +234,10 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
   if (!off && (!hidden || at_rest)) {
     const int top = std::clamp(top_, s.cursor_row - view_rows + 1, s.cursor_row);
     const int left = std::clamp(left_, s.cursor_col - view_cols + 1, s.cursor_col);
-    if (top != top_ || left != left_) on_screen_.fill(unknown);
+    if (top != top_ || left != left_) {
+      on_screen_.fill(unknown);
+      written_row_ = written_col_ = -1;
+    }
     top_ = top;
     left_ = left;
   }
@@ -254,7 +258,6 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
   const int leftward = left_ > 0, rightward = left_ + view_cols < Screen::cols;
   int mark_row = -1;
   uint32_t mark = 0;
-  int last_row = -1, last_col = -1;  // the cell written last, in the window
   if (!(above || below || leftward || rightward)) {
     set_title("", out);
   } else if (!caps_.title_start.empty()) {
@@ -283,8 +286,8 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
       out += caps_.glyphs[key & 0xFF];
       if (corner) emit(out, caps_.wrap_on);
       shows = key;
-      last_row = r;
-      last_col = col;
+      written_row_ = r;
+      written_col_ = col;
       // At the terminal's last column the cursor waits to wrap: not known.
       if (++at_col_ >= cols_) at_row_ = at_col_ = -1;
     }
@@ -293,12 +296,14 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
     set_cursor_shown(false, out);
     return;
   }
-  // The style is left for the next typed character: that of the cell just
-  // written before the cursor (a field of one cell puts its cursor past it
-  // and its next character in it), else that of the cell under the cursor.
-  if (last_row != s.cursor_row - top_ || last_col != s.cursor_col - left_ - 1)
+  // The style is left for the next typed character: that of the cell written
+  // last when it lies just before the cursor (a field of one cell puts its
+  // cursor past it and its next character in it), else that of the cell under
+  // the cursor. The cell written last is kept from one picture to the next,
+  // so a picture that writes nothing leaves the style as it was.
+  if (written_row_ != s.cursor_row - top_ || written_col_ != s.cursor_col - left_ - 1)
     set_style(key_at(s.cursor_row, s.cursor_col));
-  move_to(s.cursor_row - top_, s.cursor_col - left_, out);
+  skip_to(s.cursor_row - top_, s.cursor_col - left_, out);
   set_cursor_shown(true, out);
   // Underline and thick kinds start in the lower half of the cell.
   const int want = (s.cursor_start & 0x1F) >= (s.mono ? 10 : 5) ? 1 : 2;

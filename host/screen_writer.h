@@ -116,10 +116,13 @@ class ScreenWriter {
   // The terminal as this side last left it: each cell's character, attribute
   // and monochrome bit (`unknown` until written), by its place on the
   // terminal; where its cursor is (-1: not known), the style it writes in,
-  // whether and how the cursor shows, whether the notice shows, the title.
+  // the cell written last (-1: none since the terminal was cleared or the
+  // window moved), whether and how the cursor shows, whether the notice
+  // shows, the title.
   static constexpr uint32_t unknown = 0xFFFFFFFF;
   std::array<uint32_t, Screen::cells> on_screen_{};
   int at_row_ = -1, at_col_ = -1;
+  int written_row_ = -1, written_col_ = -1;
   uint32_t style_now_ = unknown;
   int cursor_shows_ = -1;
   int shape_ = 0;  // 1 underline, 2 block, 0 not set yet

@@ -327,27 +327,52 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
   }
 }
 
-TEST(ScreenWriter, ACharacterTypedIntoAOneCellFieldCostsTwoBytes) {
-  // A field of one cell, the drive's: each character typed goes over the last
-  // one and the cursor waits past the field. It cost a colour change there
-  // and back, 33 bytes, for every character.
-  ScreenWriter writer(xterm_like());
-  std::string out;
-  writer.start_over(25, 80, out);
-  Screen s;
-  put(s, 5, 0, "Which drive?", 0x07);
-  put(s, 5, 42, "C", 0x0F);
-  cursor(s, 5, 43);
-  writer.show(s, out);
-  std::vector<std::string> typed;
-  for (const char* key : {"D", "C", "D"}) {
-    put(s, 5, 42, key, 0x0F);
-    out.clear();
-    writer.show(s, out);
-    typed.push_back(out);
+TEST(ScreenWriter, ATypedCharacterCostsAtMostTwoBytesDrawnAndDrawnAgainAtTheWait) {
+  // Each key is drawn as the terminal front end draws it: once the program
+  // has written it, and again when the program waits for the next key, where
+  // the picture is the same and nothing is to go out.
+  struct {
+    const char* fault;
+    std::function<void(Screen&)> first;
+    std::vector<std::function<void(Screen&)>> keys;
+    std::vector<std::string> bytes;  // of each key
+  } const fields[] = {
+      {"a field of one cell, the cursor past it: the picture drawn again at the wait turned "
+       "to the style under the cursor, 33 bytes a character",
+       [](Screen& s) {
+         put(s, 5, 0, "Which drive?", 0x07);
+         put(s, 5, 42, "C", 0x0F);
+         cursor(s, 5, 42);
+       },
+       {[](Screen& s) {
+          put(s, 5, 42, "D", 0x0F);
+          cursor(s, 5, 43);
+        },
+        [](Screen& s) { put(s, 5, 42, "C", 0x0F); }, [](Screen& s) { put(s, 5, 42, "D", 0x0F); }},
+       {"D", "\bC", "\bD"}},
+      {"a character typed over the same one moved the cursor by its address, 8 bytes",
+       field("123", 0),
+       {field("123", 1), field("123", 2), field("124", 3)},
+       {"1", "2", "4"}},
+  };
+  for (const auto& f : fields) {
+    SCOPED_TRACE(f.fault);
+    ScreenWriter writer(xterm_like());
+    std::string out;
+    writer.start_over(25, 80, out);
+    Screen s;
+    f.first(s);
+    writer.show(s, out, true);
+    std::vector<std::string> typed;
+    for (const auto& key : f.keys) {
+      key(s);
+      out.clear();
+      writer.show(s, out);
+      writer.show(s, out, true);
+      typed.push_back(out);
+    }
+    EXPECT_EQ(typed, f.bytes);
   }
-  // The first one sets the field's style; the rest are one cell back and the character.
-  EXPECT_EQ(typed, (std::vector<std::string>{"\b\x1b[m\x1b[97m\x1b[40mD", "\bC", "\bD"}));
 }
 
 }  // namespace
