@@ -104,6 +104,10 @@ ScreenWriter::Style ScreenWriter::make_style(uint8_t a, bool mono) const {
   if (a & 0x80) s.sgr += caps_.blink;
   if (underline) s.sgr += caps_.underline;
   if (reverse) s.sgr += caps_.reverse;
+  // Where the terminal's clear fills with its own colours, grey on black is
+  // drawn in them: a cleared cell is then a blank of attribute 07 as it
+  // shows, and the blanks of the screen's own colour need not be written.
+  if (a == 0x07 && !mono && !caps_.clear_keeps_background) fg = -1;
   if (fg >= 0) {
     s.sgr += caps_.foreground.at(terminal_colour(fg));
     s.sgr += caps_.background.at(terminal_colour(bg));
@@ -125,11 +129,12 @@ void ScreenWriter::start_over(int rows, int cols, std::string& out) {
   forget(out);
 }
 
+// A cleared cell shows as a blank of attribute 07: the clear is made in its
+// style, which is the terminal's own colours where the clear takes those.
 void ScreenWriter::forget(std::string& out) {
-  const bool cleared_blank =
-      !caps_.clear.empty() && (colours_ == 0 || caps_.clear_keeps_background);
+  const bool cleared_blank = !caps_.clear.empty();
   const uint32_t blank = cell_key(' ', 0x07, false);
-  emit(out, cleared_blank ? styles_[0][0x07].sgr : caps_.plain);
+  emit(out, styles_[0][0x07].sgr);
   emit(out, caps_.clear);
   on_screen_.fill(cleared_blank ? blank : unknown);
   at_row_ = at_col_ = -1;

@@ -44,7 +44,8 @@ struct Capabilities {
   std::string left;                                   // one cell to the left
   std::string hide_cursor, show_cursor, underline_cursor, block_cursor;
   std::string clear;
-  // Clearing fills with the background colour set, not the terminal's own.
+  // Clearing fills with the background colour set, not the terminal's own;
+  // without it, attribute 07 is drawn in the terminal's own colours.
   bool clear_keeps_background = false;
   // Auto margins that wrap as soon as the last cell is written, where the
   // bottom right cell scrolls the screen unless wrapping is turned off.
@@ -68,10 +69,11 @@ class ScreenWriter {
 
   explicit ScreenWriter(Capabilities caps);
 
-  // The terminal is cleared and has this size. Where a cleared cell looks as
-  // a blank of attribute 07 does (a terminal without colours, or one whose
-  // clear keeps the background set), the next show() writes only the cells
-  // that are not such blanks; elsewhere it writes every cell.
+  // The terminal is cleared and has this size. A cleared cell looks as a
+  // blank of attribute 07 does (where the clear fills with the terminal's own
+  // colours, attribute 07 is drawn in them), so the next show() writes only
+  // the cells that are not such blanks; every cell where the terminal cannot
+  // clear.
   void start_over(int rows, int cols, std::string& out);
   // Appends what makes the terminal show `s` (or a notice where it is too
   // small for it), and leaves the terminal writing in the style of the cell

@@ -20,7 +20,8 @@ std::string cursor_address(int row, int col) {
 }
 
 // Sixteen colours, a one-left string, cursor visibility and shapes, auto
-// margins that wait at the last column.
+// margins that wait at the last column, a clear that fills with the
+// background colour set.
 Capabilities xterm_like() {
   Capabilities c;
   c.plain = "\x1b[m";
@@ -39,6 +40,7 @@ Capabilities xterm_like() {
   c.underline_cursor = "\x1b[3 q";
   c.block_cursor = "\x1b[1 q";
   c.clear = "\x1b[H\x1b[2J";
+  c.clear_keeps_background = true;
   c.wrap_off = "\x1b[?7l";
   c.wrap_on = "\x1b[?7h";
   c.glyphs = corvana::host::terminal_glyphs(false);
@@ -105,10 +107,17 @@ std::string blank_rows(int first, int last, std::size_t last_row_width = 80,
   return s;
 }
 
-// A terminal whose clear fills with the background colour set.
-Capabilities clear_keeps_background() {
+// A terminal whose clear fills with its own colours, as tmux and screen say.
+Capabilities clear_takes_own_colours() {
   Capabilities c = xterm_like();
-  c.clear_keeps_background = true;
+  c.clear_keeps_background = false;
+  return c;
+}
+
+// A terminal that cannot clear.
+Capabilities no_clear() {
+  Capabilities c = xterm_like();
+  c.clear.clear();
   return c;
 }
 
@@ -146,16 +155,16 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
   const Case cases[] = {
       // Unchanged cells, style or cursor sent again.
       {xterm_like(), field("ab", 2), field("ab", 2), ""},
-      // A first paint that leaves a cell unwritten or the cursor unset: every row from its start,
-      // the style changed only where the attribute does, the cursor shown in its shape.
-      {xterm_like(), nullptr,
+      // A first paint on a terminal that cannot clear that leaves a cell unwritten or the cursor
+      // unset: every row from its start, the style changed only where the attribute does, the
+      // cursor shown in its shape.
+      {no_clear(), nullptr,
        [](Screen& s) {
          put(s, 0, 0, "Hi", 0x1F);
          cursor(s, 0, 2);
        },
-       "\x1b[m\x1b[H\x1b[2J"
-       "\x1b[1;1H\x1b[m\x1b[97m\x1b[44mHi\x1b[m\x1b[37m\x1b[40m" +
-           std::string(78, ' ') + blank_rows(1, 24) + "\x1b[1;3H\x1b[?25h\x1b[3 q"},
+       plain_style + "\x1b[1;1H\x1b[m\x1b[97m\x1b[44mHi" + plain_style + std::string(78, ' ') +
+           blank_rows(1, 24) + "\x1b[1;3H\x1b[?25h\x1b[3 q"},
       // The bottom right cell written where that scrolls the whole screen a row.
       {minimal(), nullptr,
        [](Screen& s) {
@@ -165,7 +174,7 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
        "\x1b[m\x1b[H\x1b[J\x1b[13;41H"},
       // A terminal whose clear keeps the background painted blank by blank after the clear, or a
       // blank of another colour taken for cleared.
-      {clear_keeps_background(), nullptr,
+      {xterm_like(), nullptr,
        [](Screen& s) {
          put(s, 0, 0, "Hi", 0x1F);
          put(s, 24, 0, " ", 0x70);
@@ -173,6 +182,16 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
        },
        plain_style + "\x1b[H\x1b[2J\x1b[1;1H\x1b[m\x1b[97m\x1b[44mHi\x1b[25;1H" + mark_style + " " +
            plain_style + "\x1b[1;3H\x1b[?25h\x1b[3 q"},
+      // A terminal whose clear fills with its own colours painted blank by blank (2,270 bytes a
+      // first screen): grey on black is drawn in those colours, text and blanks alike, so the
+      // clear leaves what attribute 07 shows.
+      {clear_takes_own_colours(), nullptr,
+       [](Screen& s) {
+         put(s, 0, 0, "Hi", 0x1F);
+         put(s, 1, 0, "ok", 0x07);
+         cursor(s, 0, 2);
+       },
+       "\x1b[m\x1b[H\x1b[2J\x1b[1;1H\x1b[m\x1b[97m\x1b[44mHi\x1b[2;1H\x1b[mok\x1b[1;3H\x1b[?25h\x1b[3 q"},
       // One echoed character in a field costs more than its 1 byte.
       {xterm_like(), field("", 0), field("X", 1), "X"},
       // The next one, typed over the field's old text, costs more than its 1 byte.
@@ -249,16 +268,15 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
       {xterm_like(), nothing, [](Screen& s) { s.cursor_start = 0; }, "\x1b[1 q"},
       // A window onto too little of the screen, or a notice without a way on, or cut at the edge.
       {xterm_like(), nullptr, nothing,
-       "\x1b[m\x1b[H\x1b[2J\x1b[1;1HThis terminal (39x25) is too small for\x1b[2;1HCorvana: "
+       plain_style + "\x1b[H\x1b[2J\x1b[1;1HThis terminal (39x25) is too small for\x1b[2;1HCorvana: "
        "make this terminal at least\x1b[3;1H80x25, or press Ctrl-C to stop.\x1b[?25l",
        25, 39},
       // The notice sent again at each draw, flickering.
       {xterm_like(), nothing, [](Screen& s) { put(s, 3, 0, "A", 0x07); }, "", 9, 80},
       // A terminal a row short given the notice, or a window without the mark of the hidden row 24.
       {xterm_like(), nullptr, rows_23_24(5),
-       "\x1b[m\x1b[H\x1b[2J\x1b[1;1H" + plain_style + std::string(79, ' ') + mark_style + "v" +
-           "\x1b[2;1H" + plain_style + std::string(80, ' ') + blank_rows(2, 22) + "\x1b[24;1HY" +
-           std::string(79, ' ') + "\x1b[6;1H\x1b[?25h\x1b[3 q",
+       plain_style + "\x1b[H\x1b[2J\x1b[1;80H" + mark_style + "v\x1b[24;1H" + plain_style +
+           "Y\x1b[6;1H\x1b[?25h\x1b[3 q",
        24},
       // A window that does not follow the cursor to row 24: all moves up a row, the mark points up.
       {xterm_like(), rows_23_24(5), rows_23_24(24),
@@ -298,14 +316,15 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
          put(s, 0, 5, "BA", 0x07);
          cursor(s, 0, 75);
        },
-       "\x1b[m\x1b[H\x1b[2J\x1b[1;1H" + plain_style + "A" + std::string(69, ' ') + "\x1b[2;1H" +
+       plain_style + "\x1b[H\x1b[2J\x1b[1;1HA" + std::string(69, ' ') + "\x1b[2;1H" +
            std::string(69, ' ') + mark_style + "-\x1b[3;1H" + plain_style + std::string(70, ' ') +
            blank_rows(3, 24, 70, 70) + "\x1b[1;70H\x1b[?25h\x1b[3 q",
        25, 70},
       // A terminal with a title given a mark over the screen instead of the title.
       {titled(), nullptr, nothing,
-       "\x1b[m\x1b[H\x1b[2J\x1b]0;Corvana: rows 1-24 and columns 1-80 of 80x25 in view\a\x1b[1;1H" +
-           plain_style + std::string(80, ' ') + blank_rows(1, 23) + "\x1b[1;1H\x1b[?25h\x1b[3 q",
+       plain_style +
+           "\x1b[H\x1b[2J\x1b]0;Corvana: rows 1-24 and columns 1-80 of 80x25 in view\a\x1b[1;1H"
+           "\x1b[?25h\x1b[3 q",
        24},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
