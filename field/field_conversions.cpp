@@ -29,7 +29,7 @@ int16_t format_field_value(char* text, const field_value* value, int16_t type, i
                            int16_t* century) {
   *century = 0;
   if (type < 1 || type > 9) return 0;
-  if (!is_text_type(type)) return format_number_or_date(text, value, type, century);
+  if (!is_text_type(type)) return format_number_or_date(text, value, type, width, century);
   format_text(text, value, width);
   return 1;
 }

@@ -8,9 +8,11 @@ namespace corvana {
 
 int16_t edit_field(int16_t row, int16_t col, int16_t width, int16_t type, uint8_t attr, double min,
                    double max, field_value* value) {
-  // Without the screen a refusal could open no message: the field is not
-  // even drawn.
-  if (save_buffer == nullptr) return 0;
+  // A number or date field tells a refused value in a message, which needs
+  // the screen; without it such a field is not even drawn. A text field
+  // refuses nothing and opens no window.
+  const bool text_type = type == 1 || type == 2;
+  if (save_buffer == nullptr && !text_type) return 0;
   cursor_guard cursor;
   // The field always lies whole on one row of the screen.
   width = std::clamp<int16_t>(width, 1, max_field_width);

@@ -34,11 +34,54 @@ int16_t edit_buffer(char* buf, int16_t pos, int16_t len, char ch, int16_t mode) 
   return 1;
 }
 
-void print_field_text(int16_t row, int16_t col, int16_t width, const char* text) {
-  char shown[line_buffer_bytes] = {};
-  const auto room = std::clamp<int16_t>(width, 0, line_buffer_bytes - 1);
-  if (text != nullptr) std::strncat(shown, text, static_cast<std::size_t>(room));
+namespace {
+
+// The marks of a text cut by its field: more of it lies left of the first
+// cell, or right of the last.
+constexpr char cut_left = '\x1B', cut_right = '\x1A';
+
+// Writes what the field's cells show of a text of len characters from its
+// character `first`, keeping the attributes on screen: a mark in the first
+// cell while text lies left of it and in the last while text lies right of
+// it. `more` says that the text goes on beyond its len characters. A field
+// too narrow to keep the cursor off the marks shows the character under the
+// cursor's cell instead of its mark.
+void show_cells(int16_t row, int16_t col, int16_t width, const char* text, int16_t len, bool more,
+                int16_t first, int16_t cursor) {
+  const int end = len + (more ? 1 : 0);
+  char shown[max_field_width + 1] = {};
+  for (int n = 0; n < width && first + n < end; ++n)
+    shown[n] = first + n < len ? text[first + n] : cut_right;
+  if (first > 0 && cursor != 0) shown[0] = cut_left;
+  if (first + width < end && cursor != width - 1) shown[width - 1] = cut_right;
   print_at(row, col, shown);
+}
+
+// The text's first character in the field's first cell, moved from `first`
+// as little as it takes to keep the cursor's cell in view and, in a field of
+// three cells or more, off the marks. With the cursor after the text's end
+// the text's end is in view, and the cursor one cell right of the field as
+// in a full field.
+int16_t first_shown(int16_t first, int16_t pos, int16_t end, int16_t width) {
+  const int last = std::max(0, end - width);
+  const int margin = width >= 3 ? 1 : 0;
+  int f = std::min<int>(first, last);
+  if (f > 0 && pos < f + margin) f = std::max(0, pos - margin);
+  if (f < last && pos > f + width - 1 - margin) f = std::min(last, pos - (width - 1 - margin));
+  return static_cast<int16_t>(f);
+}
+
+}  // namespace
+
+void print_field_text(int16_t row, int16_t col, int16_t width, const char* text) {
+  width = std::clamp<int16_t>(width, 1, max_field_width);
+  char shown[field_text_bytes] = {};
+  if (text != nullptr) std::strncat(shown, text, field_text_bytes - 1);
+  // The commas only group the digits: a grouped number too long for its
+  // field is shown without them rather than cut into another number.
+  if (static_cast<int>(std::strlen(shown)) > width)
+    *std::remove(shown, shown + std::strlen(shown), ',') = '\0';
+  show_cells(row, col, width, shown, static_cast<int16_t>(std::strlen(shown)), false, 0, -1);
 }
 
 int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t type, uint8_t attr,
@@ -46,8 +89,16 @@ int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t t
   width = std::clamp<int16_t>(width, 1, max_field_width);
   char buf[line_buffer_bytes] = {};
   if (text != nullptr) std::strncat(buf, text, line_buffer_bytes - 1);
+  // A text longer than the buffer goes on past what the editor holds for as
+  // long as the user leaves it as it came.
+  char came[line_buffer_bytes];
+  std::memcpy(came, buf, sizeof came);
+  const bool longer = text != nullptr && strnlen(text, line_buffer_bytes) == line_buffer_bytes;
   auto len = static_cast<int16_t>(std::strlen(buf));
   int16_t pos = 0;
+  // The text's character in the field's first cell: a text longer than the
+  // field scrolls, so that what is typed shows where it goes.
+  int16_t first = 0;
   const char_class accepts = char_class_for_type(type);
 
   vid_write_run(row, col, width, ' ', attr);
@@ -55,8 +106,8 @@ int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t t
   cursor_thick();
   bool refused = false;
 
-  // A deletion uncovers the cell under the text's last character, when that
-  // character lies in the field; a longer text still covers every cell.
+  // A deletion uncovers the cell under the text's last character when the
+  // text fits the field; a longer text still covers every cell.
   auto blank_last_cell = [&] {
     if (len > width) return;
     vid_write_run(row, static_cast<int16_t>(len > 0 ? col + len - 1 : col), 1, ' ', attr);
@@ -65,15 +116,16 @@ int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t t
   int16_t code = 0;
   uint8_t key = 0;
   while (code == 0) {
+    const bool more = longer && std::memcmp(buf, came, sizeof came) == 0;
+    first = first_shown(first, pos, static_cast<int16_t>(len + (more ? 1 : 0)), width);
     // A refused key is answered by the tone alone; the text did not change.
     if (refused) {
       reject_beep();
       refused = false;
     } else {
-      print_field_text(row, col, width, buf);
+      show_cells(row, col, width, buf, len, more, first, static_cast<int16_t>(pos - first));
     }
-    // In a text longer than the field the cursor stops just right of it.
-    vid_set_cursor(row, static_cast<int16_t>(col + std::min(pos, width)));
+    vid_set_cursor(row, static_cast<int16_t>(col + pos - first));
     key = read_key();
     if (is_function_key(key)) {
       handle_function_key(key);
@@ -138,17 +190,17 @@ int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t t
         }
         break;
       default:
-        // A full field takes no more characters: the last cell is typed over.
+        // A text that fills the field takes no more characters: typed at its
+        // end, a character replaces the last one.
         if (len >= width) {
-          len = width;
           overwrite = true;
           cursor_half_block();
+          if (pos >= len) pos = static_cast<int16_t>(len - 1);
         }
-        if (pos >= width) pos = static_cast<int16_t>(width - 1);
         if (accepts(key)) {
           edit_buffer(buf, pos, len, static_cast<char>(key), overwrite ? 4 : 1);
-          if (pos < width) ++pos;
-          if (len < width && !overwrite) ++len;
+          ++pos;
+          if (!overwrite) ++len;
           len = std::max(len, pos);
         } else {
           refused = true;

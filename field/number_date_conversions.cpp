@@ -141,12 +141,14 @@ int16_t split_date_text(const char* text, int16_t type, int16_t* month, int16_t*
   return slashes == parts - 1;
 }
 
-int16_t format_number_or_date(char* text, const field_value* value, int16_t type,
+int16_t format_number_or_date(char* text, const field_value* value, int16_t type, int16_t width,
                               int16_t* century) {
   if (!text || !value) return 0;
   switch (type) {
     case 3:
-      std::snprintf(text, field_text_bytes, "%-3d", value->integer);
+      // Padded to three cells, or to a narrower field's width: blanks never
+      // make the text longer than its field.
+      std::snprintf(text, field_text_bytes, "%-*d", std::clamp<int>(width, 1, 3), value->integer);
       return 1;
     case 4:
     case 5:

@@ -322,10 +322,13 @@ TEST_F(Field, LineEditorKeepsWithinItsBufferAndTheWidestField) {
   EXPECT_EQ(leave, leave_enter);
   EXPECT_EQ(std::string(text), std::string(78, 'z'));
 
+  // Typed at the end of the 79 characters it holds, a character replaces
+  // the last of them; nothing is written past them.
   std::memset(text, 'a', 150);
   EXPECT_EQ(edit_line(text, 2, 0, 200, 1, 7, &leave), key_enter);
   EXPECT_EQ(std::strlen(text), 79u);
-  EXPECT_EQ(text[77], 'x');
+  EXPECT_EQ(text[77], 'a');
+  EXPECT_EQ(text[78], 'x');
   EXPECT_EQ(text[80], 'a');
 }
 

@@ -285,6 +285,17 @@ std::string trimmed(std::string s) {
   return s;
 }
 
+// A field's cells as the test writes them: '>' stands for the arrow that
+// marks text cut off right of the last cell, '<' for the one left of the
+// first. No number or date text holds either.
+std::string marked(std::string cells) {
+  for (char& c : cells) {
+    if (c == '>') c = '\x1A';
+    if (c == '<') c = '\x1B';
+  }
+  return cells;
+}
+
 // The text lines of the "Error" dialog, read between its frame's sides from
 // the row below the title down to the blank row over the button.
 std::vector<std::string> dialog_lines(const pc::Snapshot& s, int title_row) {
@@ -475,7 +486,7 @@ TEST_P(FieldBounds, NoTextOrBlankIsWrittenPastTheField) {
   const pc::Snapshot after = pc::take_snapshot(*machine);
   for (const pc::Snapshot* s : {&snap(0), &after}) {
     const bool editing = s == &snap(0);
-    EXPECT_EQ(cells(*s, field_row, field_col, c.width), editing ? c.editing : c.shown);
+    EXPECT_EQ(cells(*s, field_row, field_col, c.width), marked(editing ? c.editing : c.shown));
     for (int r = 0; r < 25; ++r) {
       for (int col = 0; col < 80; ++col) {
         const auto cell = static_cast<std::size_t>((r * 80 + col) * 2);
@@ -494,17 +505,166 @@ INSTANTIATE_TEST_SUITE_P(
     Values, FieldBounds,
     ::testing::Values(
         // An amount's grouped text must not run on over the rest of the row and the next.
-        BoundCase{4, 12, {.number = 1e90}, "<snap><Enter>", "999999999999", "9,999,999,99"},
-        // A deletion in a text longer than the field must not blank a cell past it,
-        // and the cursor at the text's end must stay by the field.
+        BoundCase{4, 12, {.number = 1e90}, "<snap><Enter>", "99999999999>", "99999999999>"},
+        // A deletion in a text longer than the field must not blank a cell past it, and the
+        // cursor at the end of a text longer than the editor holds must stay in the field.
         BoundCase{
-            4, 12, {.number = 1e90}, "<End><snap><BS><Enter>", "999999999999", "999,999,999,"},
+            4, 12, {.number = 1e90}, "<End><snap><BS><Enter>", "<7554373792>", "99999999999>"},
         // Esc must draw the kept value within the field too.
-        BoundCase{5, 12, {.number = -DBL_MAX}, "<snap><Esc>", "-17976931348", "-17976931348"},
+        BoundCase{5, 12, {.number = -DBL_MAX}, "<snap><Esc>", "-1797693134>", "-1797693134>"},
         // A date must keep to a field narrower than its text.
-        BoundCase{8, 5, {.day = day_of(1990, 12, 25)}, "<snap><Enter>", "12/25", "12/25"},
+        BoundCase{8, 5, {.day = day_of(1990, 12, 25)}, "<snap><Enter>", "12/2>", "12/2>"},
         // So must an integer.
-        BoundCase{3, 2, {.integer = -32768}, "<snap><Enter>", "-3", "-3"}));
+        BoundCase{3, 2, {.integer = -32768}, "<snap><Enter>", "->", "->"}));
+
+// What a field shows at one moment of its editing: its cells, and the
+// cursor's column from the field's first cell (the width: just right of it).
+struct View {
+  const char* cells;
+  int cursor;
+};
+
+struct CutCase {
+  int16_t type, width;
+  field_value value;
+  std::string keys;         // ending in Enter or Esc, with a <snap> for each view
+  std::vector<View> views;  // while the field is edited
+  const char* shown;        // the field's cells afterwards
+  field_value kept;
+};
+
+std::ostream& operator<<(std::ostream& os, const CutCase& c) {
+  return os << "type " << c.type << " width " << c.width << ": " << c.keys;
+}
+
+class CutFields : public Fields, public ::testing::WithParamInterface<CutCase> {};
+
+TEST_P(CutFields, ShowWhereTheTextIsCutAndChangeItWhereTheScreenShows) {
+  const CutCase& c = GetParam();
+  start(c.keys, testing::paint_blank);
+  ASSERT_FALSE(HasFatalFailure());
+  field_value value = c.value;
+  edit_field(field_row, field_col, c.width, c.type, field_attr, -1e9, 1e9, &value);
+  ASSERT_EQ(front->snapshots.size(), c.views.size());
+  for (std::size_t i = 0; i < c.views.size(); ++i) {
+    EXPECT_EQ(cells(snap(i), field_row, field_col, c.width), marked(c.views[i].cells)) << i;
+    EXPECT_EQ(snap(i).col - field_col, c.views[i].cursor) << i;
+  }
+  EXPECT_EQ(cells(pc::take_snapshot(*machine), field_row, field_col, c.width), marked(c.shown));
+  if (c.type == 3) {
+    EXPECT_EQ(value.integer, c.kept.integer);
+  } else if (c.type <= 5) {
+    EXPECT_EQ(value.number, c.kept.number);
+  } else {
+    EXPECT_EQ(value.day, c.kept.day);
+  }
+}
+
+const field_value amount_1234567 = {.number = 1234567};
+const field_value new_year_eve_1999 = {.day = day_of(1999, 12, 31)};
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, CutFields,
+    ::testing::Values(
+        // A number too long for its field must not pass for its first digits, before or
+        // after Enter (it showed 12345, then 1,234).
+        CutCase{4, 5, amount_1234567, "<snap><Enter>", {{"1234>", 0}}, "1234>", amount_1234567},
+        // Typed at the end, a digit must go where the screen shows it (12349 was shown,
+        // 1234967 stored).
+        CutCase{4,
+                5,
+                amount_1234567,
+                "<End><snap>9<snap><Enter>",
+                {{"<4567", 5}, {"<4569", 5}},
+                "1234>",
+                {.number = 1234569}},
+        // Typed in the middle of a scrolled text, likewise; the cursor keeps off the mark.
+        CutCase{4,
+                5,
+                amount_1234567,
+                "<End><Left><Left><Left><Left><snap>0<snap><Enter>",
+                {{"<4567", 1}, {"<0567", 2}},
+                "1230>",
+                {.number = 1230567}},
+        // Home must bring the text's start back.
+        CutCase{4,
+                5,
+                amount_1234567,
+                "<End><Home><snap><Esc>",
+                {{"1234>", 0}},
+                "1234>",
+                amount_1234567},
+        // A deletion at either end must show the text as it is now.
+        CutCase{4,
+                5,
+                amount_1234567,
+                "<End><BS><snap><Home><Del><snap><Enter>",
+                {{"<3456", 5}, {"23456", 0}},
+                "23456",
+                {.number = 23456}},
+        // The grouped text in a field just wide enough for it.
+        CutCase{4, 9, amount_1234567, "<Enter>", {}, "1,234,567", amount_1234567},
+        // A field too narrow for the commas must show the number without them, not cut.
+        CutCase{4, 7, amount_1234567, "<Enter>", {}, "1234567", amount_1234567},
+        CutCase{5, 8, {.number = -1234.5}, "<Enter>", {}, "-1234.50", {.number = -1234.5}},
+        // Too narrow for either: marked as cut.
+        CutCase{5,
+                6,
+                {.number = -1234.5},
+                "<snap><Enter>",
+                {{"-1234>", 0}},
+                "-1234>",
+                {.number = -1234.5}},
+        // A date typed at its end must not turn 1999 into 1910 (12/31/10 was shown, and
+        // "Invalid Date" said).
+        CutCase{8,
+                8,
+                new_year_eve_1999,
+                "<snap><End><snap>0<snap><Enter>",
+                {{"12/31/1>", 0}, {"<31/1999", 8}, {"<31/1990", 8}},
+                "12/31/1>",
+                {.day = day_of(1990, 12, 31)}},
+        // A two-digit year typed over where it shows.
+        CutCase{6,
+                5,
+                new_year_eve_1999,
+                "<snap><End><Left><snap>8<snap><Enter>",
+                {{"12/3>", 0}, {"<1/99", 4}, {"<1/98", 5}},
+                "12/3>",
+                {.day = day_of(1998, 12, 31)}},
+        // The month types alike, and Esc shows the kept value marked.
+        CutCase{7,
+                3,
+                new_year_eve_1999,
+                "<snap><End><snap><Enter>",
+                {{"12>", 0}, {"<99", 3}},
+                "12>",
+                {.day = day_of(1999, 12, 1)}},
+        CutCase{9,
+                5,
+                new_year_eve_1999,
+                "<snap>1<snap><Esc>",
+                {{"12/1>", 0}, {"12/1>", 1}},
+                "12/1>",
+                new_year_eve_1999},
+        // In a field too narrow to keep the cursor off the marks, the cursor's cell shows
+        // its own character.
+        CutCase{3,
+                2,
+                {.integer = -32768},
+                "<snap><Right><snap><End><snap><Enter>",
+                {{"->", 0}, {"-3", 1}, {"<8", 2}},
+                "->",
+                {.integer = -32768}},
+        // Blanks that pad an integer must not make it longer than a narrow field.
+        CutCase{3,
+                2,
+                {.integer = 5},
+                "<snap><End><snap>7<Enter>",
+                {{"5 ", 0}, {"5 ", 2}},
+                "57",
+                {.integer = 57}},
+        CutCase{3, 1, {.integer = 5}, "<snap><Enter>", {{"5", 0}}, "5", {.integer = 5}}));
 
 struct ClosedScreenCase {
   bool opened_before;  // the screen was opened and closed again
@@ -516,46 +676,77 @@ std::ostream& operator<<(std::ostream& os, const ClosedScreenCase& c) {
             << (c.opened_before ? " after close_screen" : " before open_screen");
 }
 
-class FieldWithoutScreen : public Fields, public ::testing::WithParamInterface<ClosedScreenCase> {};
+class WithoutScreen : public Fields, public ::testing::WithParamInterface<ClosedScreenCase> {
+ protected:
+  // The machine with the screen as the case has it, painted over, the
+  // cursor underlined.
+  void start_without_screen(const std::string& keys) {
+    if (GetParam().opened_before) {
+      start(keys);
+      close_screen();
+    } else {
+      boot_library(keys);
+    }
+    paint_rows();
+    cursor_underline();
+  }
+};
 
-TEST_P(FieldWithoutScreen, IsRefusedAndDrawsAndReadsNothing) {
+class NumberFieldWithoutScreen : public WithoutScreen {};
+
+TEST_P(NumberFieldWithoutScreen, IsRefusedAndDrawsAndReadsNothing) {
   const ClosedScreenCase& c = GetParam();
-  const std::string keys = "1/1/1<Enter><Esc>";
-  if (c.opened_before) {
-    start(keys);
-    close_screen();
-  } else {
-    boot_library(keys);
-  }
+  start_without_screen("1/1/1<Enter><Esc>");
   ASSERT_FALSE(HasFatalFailure());
-  paint_rows();
-  cursor_underline();
   const pc::Snapshot before = pc::take_snapshot(*machine);
-  char text[20] = "abc";
   field_value value{};
-  if (c.type == 1) {
-    value.text = text;
-  } else {
-    value.day = 77;
-  }
+  value.day = 77;
   const field_value kept = value;
   EXPECT_EQ(edit_field(field_row, field_col, field_width, c.type, field_attr, 0, 0, &value), 0);
   EXPECT_EQ(std::memcmp(&value, &kept, sizeof value), 0);
-  EXPECT_STREQ(text, "abc");
   EXPECT_EQ(pc::take_snapshot(*machine).cells, before.cells);
   EXPECT_EQ(front->keys_left(), 7u);
   EXPECT_EQ(get_cursor_kind(), 1);
   EXPECT_TRUE(machine->tones.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, FieldWithoutScreen,
+class TextFieldWithoutScreen : public WithoutScreen {};
+
+TEST_P(TextFieldWithoutScreen, EditsAsWithTheScreen) {
+  const ClosedScreenCase& c = GetParam();
+  start_without_screen("xy<snap><Tab>");
+  ASSERT_FALSE(HasFatalFailure());
+  char text[20] = "abc";
+  field_value value{};
+  value.text = text;
+  EXPECT_EQ(edit_field(field_row, field_col, 5, c.type, field_attr, 0, 0, &value), key_tab);
+  EXPECT_STREQ(text, "xyc");
+  ASSERT_EQ(front->snapshots.size(), 1u);
+  EXPECT_EQ(cells(snap(0), field_row, field_col, 6), "xyc  u") << "typed, in the field's cells";
+  EXPECT_EQ(snap(0).col, field_col + 2);
+  const pc::Snapshot after = pc::take_snapshot(*machine);
+  EXPECT_EQ(cells(after, field_row, field_col, 5), "xyc  ");
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(after.cells[static_cast<std::size_t>((field_row * 80 + field_col + i) * 2 + 1)],
+              field_attr);
+  EXPECT_EQ(get_cursor_kind(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, TextFieldWithoutScreen,
                          ::testing::Values(
-                             // A text field before the screen is opened must not run.
+                             // A text field opens no window: it must work before the screen
+                             // is opened (it returned 0 and drew nothing),
                              ClosedScreenCase{false, 1},
-                             // Nor one after the screen is closed.
-                             ClosedScreenCase{true, 1},
-                             // Nor a date field, whose refusal would open a message.
-                             ClosedScreenCase{true, 8}));
+                             // and after it is closed, the path type too.
+                             ClosedScreenCase{true, 2}));
+
+INSTANTIATE_TEST_SUITE_P(Screens, NumberFieldWithoutScreen,
+                         ::testing::Values(
+                             // A date field, whose refusal opens a message, must not run
+                             // after the screen is closed,
+                             ClosedScreenCase{true, 8},
+                             // nor a number field before the screen is opened.
+                             ClosedScreenCase{false, 4}));
 
 struct DateCase {
   int16_t type;

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "tour.h"
 #include "field/field.h"
+#include "tour.h"
 #include "window/window.h"
 
 namespace corvana::tour {
@@ -54,7 +54,7 @@ void show_field(const form_field& f, int16_t row) {
   int16_t century = 0;
   format_field_value(text, &f.value, f.type, field_width, &century);
   vid_write_run(row, field_col, field_width, ' ', field_attr);
-  print_at(row, field_col, text);
+  print_field_text(row, field_col, field_width, text);
 }
 
 }  // namespace

@@ -34,19 +34,26 @@ enum leave_code : int16_t {
 // Edits the field of `width` cells at (row, col) until a value is accepted
 // or the user gives up with Esc, and leaves the field showing the value kept.
 // Returns the key that left the field (9, 143, 13, 141, 142 or 27), or 0
-// when the type has no conversion or the screen is not open. min and max
-// bound number fields.
+// when the type has no conversion, or for a number or date field when the
+// screen is not open (its refusals need it). min and max bound number
+// fields.
 int16_t edit_field(int16_t row, int16_t col, int16_t width, int16_t type, uint8_t attr, double min,
                    double max, field_value* value);
 
 // Edits `text` in the field; unless the user leaves with Esc the edited text
 // is copied back, so text must hold width + 1 bytes or its starting text,
-// whichever is more. Stores the leave code in *leave and returns the key.
+// whichever is more. A text longer than the field scrolls to keep the
+// cursor's cell in view, with an arrow in the first or last cell where text
+// lies beyond it. Stores the leave code in *leave and returns the key.
 int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t type, uint8_t attr,
                   int16_t* leave);
 
-// Writes the first `width` characters of text at (row, col), keeping the
-// attributes on screen: a field's text never reaches past its cells.
+// Writes text at (row, col) as a field of `width` cells shows it when it is
+// not being edited, keeping the attributes on screen: whole when it fits;
+// a grouped number too long for the field without its commas; and what is
+// still too long as its first width - 1 characters and the cut mark (the
+// arrow, 1Ah) in the last cell. A field's text never reaches past its cells
+// and never shows another value than its own.
 void print_field_text(int16_t row, int16_t col, int16_t width, const char* text);
 
 // Changes the line editor's buffer (line_buffer_bytes long) at pos: mode 1
@@ -76,7 +83,8 @@ int16_t parse_field_value(char* text, field_value* value, int16_t type, double m
 
 // The conversions of the number and date types 3..9, called by the two
 // above; 0 for any type they do not know.
-int16_t format_number_or_date(char* text, const field_value* value, int16_t type, int16_t* century);
+int16_t format_number_or_date(char* text, const field_value* value, int16_t type, int16_t width,
+                              int16_t* century);
 int16_t parse_number_or_date(char* text, field_value* value, int16_t type, double min, double max,
                              const int16_t* century);
 
