@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,6 +125,17 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
   std::string error;
   std::optional<HostOptions> options =
       parse_machine_options(argc, argv, &error, info.scratch_drive);
+  // The machine may lack drive C, but a program's screen keeps its display
+  // settings there (C:\ATTRIB.DAT): said now, rather than as a file it could
+  // not write.
+  if (options && !options->help && !options->version &&
+      std::none_of(options->machine.drives.begin(), options->machine.drives.end(),
+                   [](const Drive& d) { return d.letter == 'C'; })) {
+    error =
+        "there is no drive C, which the program needs for its settings: give one with --drive "
+        "C=DIR";
+    options.reset();
+  }
   if (!options) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name, error.c_str(), info.name);
     return status_refused;
@@ -146,9 +158,6 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
   if (options->headless) {
     headless.emplace(std::move(options->keys));
     catch_headless_signals();
-  } else if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-    std::fprintf(stderr, "%s needs a terminal, or --keys to run headless\n", info.name);
-    return status_refused;
   } else {
     try {
       terminal.emplace();

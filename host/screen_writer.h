@@ -51,8 +51,9 @@ struct Capabilities {
   // bottom right cell scrolls the screen unless wrapping is turned off.
   bool last_cell_scrolls = false;
   std::string wrap_off, wrap_on;
-  // Where the terminal has a title or status line: what starts and ends its
-  // text, and what takes the text away. Empty where it has none.
+  // Where the terminal has a title that it can give back: what starts and
+  // ends a title of ours, and what shows the terminal's own again. Empty
+  // elsewhere.
   std::string title_start, title_end, title_off;
   std::array<std::string, 256> glyphs;  // each code page 437 character as the terminal shows it
 };
@@ -86,10 +87,8 @@ class ScreenWriter {
   // hidden.
   void show(const Screen& s, std::string& out, bool at_rest = false);
   bool too_small() const { return rows_ < min_rows || cols_ < min_cols; }
-  // Whether the terminal's title tells of a hidden part now, and what takes
-  // the title away again.
-  bool title_shown() const { return !title_.empty(); }
-  const std::string& title_off() const { return caps_.title_off; }
+  // The terminal shows its own title again (it was stopped and continued).
+  void title_given_back() { title_.clear(); }
   // The screen as lines of text with colours, for the terminal's ordinary
   // screen once the program has ended.
   std::string as_text(const Screen& s) const;

@@ -75,18 +75,33 @@ struct TerminalEntry {
   bool utf8 = false;
 
   TerminalEntry() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-      throw std::runtime_error("standard input and output are not a terminal");
+    const bool in = isatty(STDIN_FILENO), out = isatty(STDOUT_FILENO);
+    if (!in || !out) {
+      throw std::runtime_error(std::string(!in && !out ? "standard input and output are"
+                                           : !in       ? "standard input is"
+                                                       : "standard output is") +
+                               " not a terminal: run it with standard input and output on a "
+                               "terminal, or run headless with --keys");
     }
     std::setlocale(LC_CTYPE, "");
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) throw unusable("TERM is not set");
     int error = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &error) != 0 || capability("cup").empty()) {
-      if (error == 1) del_curterm(cur_term);
-      const char* term = std::getenv("TERM");
-      throw std::runtime_error(std::string("cannot use the terminal (TERM=") + (term ? term : "") +
-                               ")");
+    const bool found = setupterm(nullptr, STDOUT_FILENO, &error) == 0;
+    // A hard-copy entry (1) is loaded all the same; 0 and -1: none, or no database.
+    if (!found || capability("cup").empty()) {
+      if (found || error == 1) del_curterm(cur_term);
+      throw unusable(
+          std::string("TERM=") + term +
+          (found || error == 1 ? " cannot place the cursor" : " is not in the terminal database"));
     }
+  }
+  // What would work instead, after what is wrong.
+  static std::runtime_error unusable(const std::string& what) {
+    return std::runtime_error(what +
+                              ": name the terminal in TERM (TERM=xterm-256color suits most), "
+                              "or run headless with --keys");
   }
   ~TerminalEntry() { del_curterm(cur_term); }
   TerminalEntry(const TerminalEntry&) = delete;
@@ -122,10 +137,23 @@ Capabilities fetch_capabilities(bool utf8) {
   c.last_cell_scrolls = has_flag("am") && !has_flag("xenl");
   c.wrap_off = capability("rmam");
   c.wrap_on = capability("smam");
-  if (has_flag("hs") && !raw_capability("tsl").empty() && !raw_capability("fsl").empty()) {
-    c.title_start = with_parameter("tsl", 0);
-    c.title_end = capability("fsl");
-    c.title_off = raw_capability("dsl").empty() ? c.title_start + c.title_end : capability("dsl");
+  // A title of ours only where the terminal can give its own back: where its
+  // alternate screen saves the title on entering (CSI 22;0 t) and restores it
+  // on leaving (CSI 23;0 t). Elsewhere the mark in the window tells.
+  const std::string smcup = raw_capability("smcup"), rmcup = raw_capability("rmcup");
+  const std::size_t save = smcup.find("\x1b[22;0"), restore = rmcup.find("\x1b[23;0");
+  if (save != std::string::npos && restore != std::string::npos) {
+    if (has_flag("hs") && !raw_capability("tsl").empty() && !raw_capability("fsl").empty()) {
+      c.title_start = with_parameter("tsl", 0);
+      c.title_end = capability("fsl");
+    } else if (has_flag("XT")) {  // a terminal that takes xterm's title sequences
+      c.title_start = "\x1b]2;";
+      c.title_end = "\a";
+    }
+    // The terminal's own title back, and saved again for the end.
+    if (!c.title_start.empty())
+      c.title_off = rmcup.substr(restore, rmcup.find('t', restore) + 1 - restore) +
+                    smcup.substr(save, smcup.find('t', save) + 1 - save);
   }
   c.glyphs = terminal_glyphs(utf8);
   return c;
@@ -173,9 +201,14 @@ struct TerminalFrontEnd::Terminal {
 
 TerminalFrontEnd::Terminal::Terminal() {
   // Keys arrive in the keypad's normal mode, which the decoder reads.
+  // The cursor goes back to the terminal's own default shape (Ss 0), which
+  // Se may not be: xterm's Se is a steady block. Leaving the alternate
+  // screen gives back the terminal's title where a title of ours was set.
+  const std::string cursor_default =
+      raw_capability("Ss").empty() ? capability("Se") : with_parameter("Ss", 0);
   const TerminalRestore restore{
-      capability("Se") + capability("cnorm") + capability("sgr0") + capability("rmkx"),
-      capability("rmcup"), capability("smcup") + capability("rmkx"), writer.title_off()};
+      cursor_default + capability("cnorm") + capability("sgr0") + capability("rmkx"),
+      capability("rmcup"), capability("smcup") + capability("rmkx")};
   signals.install(restore);
   out += restore.enter;
   start_over();
@@ -213,7 +246,11 @@ void TerminalFrontEnd::Terminal::draw(Machine& m, bool at_rest) {
   if (closed) return;
   // Resized or continued after a stop: the terminal may have moved or dropped
   // what it showed.
-  if (signals.woken()) start_over();
+  if (signals.woken()) {
+    // Stopped, the terminal left the alternate screen and took its own title back.
+    if (signals.continued()) writer.title_given_back();
+    start_over();
+  }
   const Cursor& c = m.cursor[m.active_page % page_count];
   Shown now{m.active_page, c.row, c.col, m.cursor_start, m.cursor_end, m.mode};
   if (now != shown) dirty = true;
@@ -222,7 +259,6 @@ void TerminalFrontEnd::Terminal::draw(Machine& m, bool at_rest) {
   shown = now;
   const Screen screen = Screen::of(m);
   writer.show(screen, out, at_rest);
-  signals.title_shown(writer.title_shown());
   flush();
   dirty = false;
   if (!writer.too_small()) signals.keep_last_screen(writer.as_text(screen));

@@ -28,9 +28,7 @@ struct Emergency {
   std::size_t leave_len = 0;
   std::array<char, 64> enter{};
   std::size_t enter_len = 0;
-  std::array<char, 64> title_off{};
-  std::size_t title_off_len = 0;
-  volatile std::sig_atomic_t title_shown = 0;
+  volatile std::sig_atomic_t continued = 0;
   termios ours{};  // the modes the program runs in
   std::array<std::size_t, 2> screen_len{};
   volatile std::sig_atomic_t ready = -1;
@@ -62,13 +60,8 @@ void put_terminal_back() {
   write_to_terminal(emergency.leave.data(), emergency.leave_len);
 }
 
-void take_title_away() {
-  if (emergency.title_shown) write_to_terminal(emergency.title_off.data(), emergency.title_off_len);
-}
-
 void on_fatal_signal(int sig) {
   put_terminal_back();
-  take_title_away();
   write_last_screen();
   pc::remove_unfinished_files();
   remove_scratch_drive();
@@ -88,8 +81,7 @@ void on_resize_signal(int) {
 }
 
 // Ctrl-Z: the terminal goes back to the shell while the program is stopped,
-// and is taken over again when it continues. A title of ours stays, as the
-// writer would not know to send it again.
+// with its own title, and is taken over again when it continues.
 void on_stop_signal(int sig) {
   int saved_errno = errno;
   put_terminal_back();
@@ -103,6 +95,7 @@ void on_stop_signal(int sig) {
   tcsetattr(STDIN_FILENO, TCSANOW, &emergency.ours);
   write_to_terminal(emergency.enter.data(), emergency.enter_len);
   // The terminal may have dropped what it showed meanwhile.
+  emergency.continued = 1;
   wake_up();
   errno = saved_errno;
 }
@@ -136,8 +129,8 @@ void write_to_terminal(const char* p, std::size_t n) {
 
 TerminalSignals::TerminalSignals() {
   // Nothing of an earlier front end's is written if this one ends before install().
-  emergency.reset_len = emergency.leave_len = emergency.enter_len = emergency.title_off_len = 0;
-  emergency.title_shown = 0;
+  emergency.reset_len = emergency.leave_len = emergency.enter_len = 0;
+  emergency.continued = 0;
   emergency.have_termios = tcgetattr(STDIN_FILENO, &emergency.saved) == 0;
   for (int sig = 1; sig < NSIG; ++sig) {
     if (touched(sig)) sigaction(sig, nullptr, &old_actions_[static_cast<std::size_t>(sig)]);
@@ -156,7 +149,6 @@ void TerminalSignals::install(const TerminalRestore& restore) {
   copy_into(emergency.reset, &emergency.reset_len, restore.reset);
   copy_into(emergency.leave, &emergency.leave_len, restore.leave);
   copy_into(emergency.enter, &emergency.enter_len, restore.enter);
-  copy_into(emergency.title_off, &emergency.title_off_len, restore.title_off);
   emergency.wake_fd = wake_[1];
   emergency.ready = -1;
   auto ignored = [&](int sig) {
@@ -180,8 +172,6 @@ void TerminalSignals::install(const TerminalRestore& restore) {
   }
 }
 
-void TerminalSignals::title_shown(bool on) { emergency.title_shown = on; }
-
 // Fills the buffer that a handler does not read, then makes it the one to read.
 void TerminalSignals::keep_last_screen(std::string_view text) {
   const int next = emergency.ready == 0 ? 1 : 0;
@@ -190,6 +180,12 @@ void TerminalSignals::keep_last_screen(std::string_view text) {
   emergency.screen_len[next] = n;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   emergency.ready = next;
+}
+
+bool TerminalSignals::continued() {
+  const bool was = emergency.continued != 0;
+  emergency.continued = 0;
+  return was;
 }
 
 bool TerminalSignals::woken() {
@@ -215,11 +211,9 @@ void TerminalSignals::give_back(std::string_view pending) {
   write_to_terminal(pending.data(), pending.size());
   write_to_terminal(emergency.reset.data(), emergency.reset_len);
   write_to_terminal(emergency.leave.data(), emergency.leave_len);
-  take_title_away();
   if (emergency.have_termios) tcsetattr(STDIN_FILENO, TCSADRAIN, &emergency.saved);
   write_last_screen();
   emergency.ready = -1;
-  emergency.title_shown = 0;
   emergency.have_termios = false;
   emergency.wake_fd = -1;
   close(wake_[0]);

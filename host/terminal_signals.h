@@ -18,10 +18,9 @@ namespace corvana::host {
 
 // What puts the terminal back, and what takes it over again after a stop.
 struct TerminalRestore {
-  std::string reset;      // cursor shape and visibility, attributes, keypad
-  std::string leave;      // out of the alternate screen
-  std::string enter;      // into the alternate screen
-  std::string title_off;  // takes away the title, where one was set
+  std::string reset;  // cursor shape and visibility, attributes, keypad
+  std::string leave;  // out of the alternate screen
+  std::string enter;  // into the alternate screen
 };
 
 // Only one at a time: the handlers act on a single terminal.
@@ -38,12 +37,12 @@ class TerminalSignals {
   void install(const TerminalRestore& restore);
   // The screen as text, left in view when the program ends, however it ends.
   void keep_last_screen(std::string_view text);
-  // Whether the terminal shows a title of ours, to be taken away at the end.
-  void title_shown(bool on);
   // Readable when the terminal must be measured and painted anew.
   int wake_fd() const { return wake_[0]; }
   // Whether anything woke the wait since last asked.
   bool woken();
+  // Whether the program was stopped and continued since last asked.
+  bool continued();
   // Puts the old handling of the signals back, writes `pending` (what was
   // meant for the terminal), then restores it and leaves the last screen.
   void give_back(std::string_view pending);

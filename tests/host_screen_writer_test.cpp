@@ -121,12 +121,13 @@ Capabilities no_clear() {
   return c;
 }
 
-// A terminal with a title, set by an operating system command.
+// A terminal with a title, set by an operating system command, and its own
+// title given back from the title stack.
 Capabilities titled() {
   Capabilities c = xterm_like();
-  c.title_start = "\x1b]0;";
+  c.title_start = "\x1b]2;";
   c.title_end = "\a";
-  c.title_off = "\x1b]0;\a";
+  c.title_off = "\x1b[23;0;0t\x1b[22;0;0t";
   return c;
 }
 
@@ -323,7 +324,7 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
       // A terminal with a title given a mark over the screen instead of the title.
       {titled(), nullptr, nothing,
        plain_style +
-           "\x1b[H\x1b[2J\x1b]0;Corvana: rows 1-24 and columns 1-80 of 80x25 in view\a\x1b[1;1H"
+           "\x1b[H\x1b[2J\x1b]2;Corvana: rows 1-24 and columns 1-80 of 80x25 in view\a\x1b[1;1H"
            "\x1b[?25h\x1b[3 q",
        24},
   };

@@ -2,6 +2,7 @@
 // the run report and the host entry point.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -861,21 +863,81 @@ TEST_F(HostMain, RefusedOptionsExitTwoWithOneMessageAndNothingWritten) {
   EXPECT_FALSE(home.written());
 }
 
-TEST_F(HostMain, WithoutKeysItNeedsATerminal) {
-  // Standard input from /dev/null, as in a pipe or a cron job.
-  int saved = dup(STDIN_FILENO);
-  int null = open("/dev/null", O_RDONLY);
-  ASSERT_GE(null, 0);
-  dup2(null, STDIN_FILENO);
-  close(null);
-  ::testing::internal::CaptureStderr();
-  int status = run({"--screen", screen.string()});
-  std::string err = ::testing::internal::GetCapturedStderr();
-  dup2(saved, STDIN_FILENO);
-  close(saved);
-  EXPECT_EQ(status, 2);
-  EXPECT_EQ(err, "corvana-install needs a terminal, or --keys to run headless\n");
-  EXPECT_FALSE(fs::exists(screen));
+// A start refused says what is wrong and what would work instead, and writes
+// nothing: a stream that is not a terminal named, a TERM the terminal database
+// cannot use, a machine without the drive C that every program keeps its
+// settings on.
+TEST_F(HostMain, ARefusedStartSaysWhatWouldWork) {
+  constexpr const char* instead =
+      ": run it with standard input and output on a terminal, or run "
+      "headless with --keys\n";
+  constexpr const char* other_term =
+      ": name the terminal in TERM (TERM=xterm-256color suits most), or run headless with --keys\n";
+  const std::string program = "corvana-install: ";
+  struct Case {
+    bool input_terminal, output_terminal;
+    const char* term;  // null: unset
+    std::string message;
+    std::vector<std::string> args = {};
+  } const cases[] = {
+      // output redirected to a file was told the program "needs a terminal"
+      {true, false, "xterm-256color", program + "standard output is not a terminal" + instead},
+      // input from a pipe or a cron job
+      {false, true, "xterm-256color", program + "standard input is not a terminal" + instead},
+      {false, false, "xterm-256color",
+       program + "standard input and output are not a terminal" + instead},
+      // an unknown TERM named with no word of what would work
+      {true, true, "foo", program + "TERM=foo is not in the terminal database" + other_term},
+      // a terminal that cannot place the cursor
+      {true, true, "dumb", program + "TERM=dumb cannot place the cursor" + other_term},
+      {true, true, nullptr, program + "TERM is not set" + other_term},
+      // only drive D: "cannot write C:\attrib.dat: No such file or directory" once the run began
+      {false,
+       false,
+       "xterm-256color",
+       program + "there is no drive C, which the program needs for its settings: give one with " +
+           "--drive C=DIR\nTry 'corvana-install --help'.\n",
+       {"--drive", "D=" + drive.path().string(), "--keys", "x"}},
+  };
+  const char* term = std::getenv("TERM");
+  const std::optional<std::string> saved_term =
+      term ? std::optional<std::string>(term) : std::nullopt;
+  const auto set_term = [](const char* value) {
+    if (value) {
+      setenv("TERM", value, 1);
+    } else {
+      unsetenv("TERM");
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const int null = open("/dev/null", O_RDWR);
+    const int saved_in = dup(STDIN_FILENO), saved_out = dup(STDOUT_FILENO);
+    std::fflush(stdout);
+    dup2(c.input_terminal ? slave : null, STDIN_FILENO);
+    dup2(c.output_terminal ? slave : null, STDOUT_FILENO);
+    set_term(c.term);
+    ::testing::internal::CaptureStderr();
+    Args argv(c.args);
+    const int status = host::host_main(argv.argc(), argv.argv(), typing_info);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    dup2(saved_in, STDIN_FILENO);
+    dup2(saved_out, STDOUT_FILENO);
+    for (int fd : {saved_in, saved_out, null, slave}) close(fd);
+    // Nothing reached the terminal.
+    const int flags = fcntl(master, F_GETFL);
+    fcntl(master, F_SETFL, flags | O_NONBLOCK);
+    char b;
+    EXPECT_LE(read(master, &b, 1), 0);
+    close(master);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(err, c.message);
+    EXPECT_FALSE(fs::exists(screen));
+    EXPECT_TRUE(fs::is_empty(drive.path()));
+  }
+  set_term(saved_term ? saved_term->c_str() : nullptr);
 }
 
 TEST_F(HostMain, HelpListsEveryOptionAndTheExitStatuses) {

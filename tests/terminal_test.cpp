@@ -360,7 +360,8 @@ TEST_F(Terminal, ASmallTerminalShowsAWindowThatFollowsTheCursor) {
            text.compare(text.size() - arrow.size(), arrow.size(), arrow) == 0 &&
            look_of(screen(true), r, arrow) == Look{0, 7};
   };
-  start("LC_ALL=C.UTF-8", "", 80, 24);
+  // A terminal whose title nothing would give back at the end.
+  start("LC_ALL=C.UTF-8 TERM=tmux-256color", "", 80, 24);
   // The probe's last write leaves the cursor on row 24: rows 1 to 24 show, and an arrow at the
   // top right points at the hidden row above.
   ASSERT_TRUE(eventually([&] { return row(23) == bottom; })) << screen();
@@ -382,24 +383,49 @@ TEST_F(Terminal, ASmallTerminalShowsAWindowThatFollowsTheCursor) {
   EXPECT_TRUE(eventually([&] { return row(0).find("This terminal (80x9)") == 0; })) << screen();
   tmux("resize-window -t 0 -x 80 -y 24");
   EXPECT_TRUE(eventually([&] { return row(0) == probe_title; })) << screen();
+}
 
-  // Where the terminal has a title, it tells instead of a mark, until the terminal is big enough.
-  start("LC_ALL=C.UTF-8 TERM=tmux-256color", "", 70, 20);
-  EXPECT_TRUE(eventually([&] {
-    return tmux_.show("#{pane_title}") == "Corvana: rows 6-25 and columns 7-76 of 80x25 in view";
-  })) << tmux_.show("#{pane_title}");
-  EXPECT_EQ(row(19), std::string(64, ' ') + "bottom");
-  tmux("resize-window -t 0 -x 80 -y 25");
-  EXPECT_TRUE(eventually([&] { return row(24) == bottom; })) << screen();
-  EXPECT_TRUE(eventually([&] { return tmux_.show("#{pane_title}").empty(); }));
+// The terminal's own title as it was before, during and after: a title of
+// ours only where the terminal gives its own back, never an empty one.
+TEST_F(Terminal, TheTerminalsOwnTitleIsGivenBack) {
+  const std::string own = "my own title",
+                    ours = "Corvana: rows 6-25 and columns 7-76 of 80x25 in view";
+  struct {
+    const char* term;
+    bool titled;  // whether the title tells of the hidden part
+    const char* what;
+  } const terminals[] = {
+      {"xterm-256color", true, "an alternate screen that saves the title: the title was emptied"},
+      {"tmux-256color", false, "a title that nothing gives back: set, then emptied at the end"},
+  };
+  for (const auto& t : terminals) {
+    SCOPED_TRACE(std::string(t.term) + ": " + t.what);
+    start(std::string("LC_ALL=C.UTF-8 TERM=") + t.term, "", 70, 20,
+          "printf '\\033]2;" + own + "\\007'");
+    const std::string hidden = t.titled ? ours : own;
+    auto title_is = [&](const std::string& want) {
+      return eventually([&] { return tmux_.show("#{pane_title}") == want; });
+    };
+    ASSERT_TRUE(eventually([&] { return row(19) == std::string(64, ' ') + "bottom"; })) << screen();
+    EXPECT_TRUE(title_is(hidden)) << tmux_.show("#{pane_title}");
+    // Large enough, the terminal's own title shows again; a part hidden once more, ours.
+    tmux("resize-window -t 0 -x 80 -y 25");
+    EXPECT_TRUE(title_is(own)) << tmux_.show("#{pane_title}");
+    tmux("resize-window -t 0 -x 70 -y 20");
+    EXPECT_TRUE(title_is(hidden)) << tmux_.show("#{pane_title}");
+    tmux("send-keys -t 0 Escape Escape");
+    ASSERT_TRUE(eventually([&] { return status() == "0\n"; })) << screen();
+    EXPECT_TRUE(title_is(own)) << tmux_.show("#{pane_title}");
+    tmux_.stop();
+  }
 }
 
 // The probe on a pseudo-terminal of our own, for what tmux hides: the bytes
 // sent to the terminal, and the terminal going away.
 class PtyProbe {
  public:
-  PtyProbe() {
-    winsize size{25, 80, 0, 0};
+  explicit PtyProbe(unsigned short rows = 25, unsigned short cols = 80) {
+    winsize size{rows, cols, 0, 0};
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       signal(SIGHUP, SIG_IGN);  // as under nohup: the end of input is what it meets
@@ -433,6 +459,7 @@ class PtyProbe {
   }
   long bells() const { return std::count(output.begin(), output.end(), '\a'); }
   void type(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
+  void send(int sig) { kill(pid_, sig); }
   void hang_up() {
     close(master_);
     master_ = -1;
@@ -488,6 +515,42 @@ TEST(TerminalPty, CursorShapeFollowsTheBiosShape) {
   probe.type("u");
   EXPECT_TRUE(
       probe.read_until([&] { return probe.output.rfind(underline) > probe.output.find(block); }));
+}
+
+// The cursor left in the terminal's own default shape (CSI 0 q), not in the
+// steady block that xterm's description gives as its cursor's normal shape.
+TEST(TerminalPty, EndingGivesTheCursorTheTerminalsDefaultShape) {
+  PtyProbe probe;
+  ASSERT_TRUE(probe.started());
+  ASSERT_TRUE(probe.read_until("probe"));
+  probe.type("\x1b");
+  ASSERT_TRUE(probe.read_until("key 011B #1"));
+  probe.type("\x1b");
+  ASSERT_TRUE(probe.read_until("\x1b[?1049l"));
+  EXPECT_EQ(probe.status(), 0);
+  const std::size_t left = probe.output.rfind("\x1b[?1049l");
+  EXPECT_NE(probe.output.rfind("\x1b[0 q", left), std::string::npos);
+  EXPECT_LT(probe.output.rfind("\x1b[3 q", left), probe.output.rfind("\x1b[0 q", left));
+  EXPECT_EQ(probe.output.find("\x1b[2 q"), std::string::npos);
+}
+
+// A stop gives the terminal its own title back with the rest of it (leaving
+// the alternate screen restores the title it saved); continued, the program
+// sets its own again, which it once took to be still there.
+TEST(TerminalPty, AStopGivesBackTheTitleAndAContinueSetsOursAgain) {
+  PtyProbe probe(20, 70);
+  ASSERT_TRUE(probe.started());
+  const std::string ours = "\x1b]2;Corvana: rows 6-25 and columns 7-76 of 80x25 in view\a",
+                    leave = "\x1b[?1049l\x1b[23;0;0t", enter = "\x1b[?1049h\x1b[22;0;0t";
+  ASSERT_TRUE(probe.read_until(ours));
+  probe.send(SIGTSTP);
+  ASSERT_TRUE(probe.read_until(leave));
+  probe.send(SIGCONT);
+  const std::size_t left = probe.output.find(leave);
+  EXPECT_TRUE(probe.read_until([&] {
+    const std::size_t entered = probe.output.find(enter, left);
+    return entered != std::string::npos && probe.output.find(ours, entered) != std::string::npos;
+  })) << probe.output.substr(left);
 }
 
 }  // namespace
