@@ -39,6 +39,19 @@ char ascii_glyph(uint8_t c) {
   return '?';
 }
 
+// `text` in words wrapped to `width`; none when a word is longer than a line.
+std::vector<std::string_view> wrapped(std::string_view text, std::size_t width) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    std::size_t n = text.size() <= width ? text.size() : text.rfind(' ', width);
+    if (n == std::string_view::npos || n == 0) return {};
+    lines.push_back(text.substr(0, n));
+    text.remove_prefix(n);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  return lines;
+}
+
 }  // namespace
 
 Screen Screen::of(const pc::Machine& m) {
@@ -191,26 +204,31 @@ void ScreenWriter::show(const Screen& s, std::string& out, bool at_rest) {
 }
 
 // The notice follows a start_over(), on a cleared terminal; it is written
-// once, in words wrapped to the terminal's width.
+// once: the longer text where it fits, else the shorter one, which fits any
+// terminal of 20x3 and more (a word is never cut); smaller still, as much of
+// it as one line holds.
 void ScreenWriter::notice(std::string& out) {
   if (notice_shown_) return;
   notice_shown_ = true;
   set_title("", out);
-  char text[160];
-  std::snprintf(text, sizeof text,
-                "This terminal (%dx%d) is too small for Corvana: make this terminal at least "
+  char longer[160], shorter[80];
+  std::snprintf(longer, sizeof longer,
+                "This terminal (%dx%d) is too small for Corvana: make it at least %dx%d, best "
                 "%dx%d, or press Ctrl-C to stop.",
-                cols_, rows_, Screen::cols, Screen::rows);
-  std::string_view rest = text;
+                cols_, rows_, min_cols, min_rows, Screen::cols, Screen::rows);
+  std::snprintf(shorter, sizeof shorter, "Too small: at least %dx%d, best %dx%d. Ctrl-C stops.",
+                min_cols, min_rows, Screen::cols, Screen::rows);
   const auto width = static_cast<std::size_t>(cols_);
-  for (int r = 0; r < rows_ && !rest.empty(); ++r) {
-    std::size_t n = rest.size() <= width ? rest.size() : rest.rfind(' ', width);
-    if (n == std::string_view::npos || n == 0) n = width;
-    move_to(r, 0, out);
-    out += rest.substr(0, n);
+  const auto fits = [&](const std::vector<std::string_view>& lines) {
+    return !lines.empty() && lines.size() <= static_cast<std::size_t>(rows_);
+  };
+  std::vector<std::string_view> lines = wrapped(longer, width);
+  if (!fits(lines)) lines = wrapped(shorter, width);
+  if (!fits(lines)) lines = {std::string_view(shorter).substr(0, width)};
+  for (std::size_t r = 0; r < lines.size(); ++r) {
+    move_to(static_cast<int>(r), 0, out);
+    out += lines[r];
     at_row_ = at_col_ = -1;
-    rest.remove_prefix(n);
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
   }
   set_cursor_shown(false, out);
 }
@@ -257,12 +275,13 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
     emit(out, styles[style & 0xFF].sgr);
     style_now_ = style;
   };
-  // What is hidden: the window's title tells, or an arrow in reverse at the
-  // window's right edge pointing where it lies, up and down before sideways.
+  // What is hidden: the window's title tells, or arrows in reverse at the
+  // window's right edge pointing where it lies: one for rows, then one for
+  // columns in the last cell.
   const int above = top_ > 0, below = top_ + view_rows < Screen::rows;
   const int leftward = left_ > 0, rightward = left_ + view_cols < Screen::cols;
   int mark_row = -1;
-  uint32_t mark = 0;
+  std::array<uint32_t, 2> mark{};  // the row's last two cells; 0: the screen's own
   if (!(above || below || leftward || rightward)) {
     set_title("", out);
   } else if (!caps_.title_start.empty()) {
@@ -273,14 +292,18 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
     set_title(title, out);
   } else {
     static constexpr uint8_t vertical[] = {0, 0x18, 0x19, 0x12}, sideways[] = {0, 0x1B, 0x1A, 0x1D};
-    const uint8_t arrow = vertical[above | below << 1];
-    mark = cell_key(arrow ? arrow : sideways[leftward | rightward << 1], 0x70, s.mono);
+    const uint8_t for_rows = vertical[above | below << 1],
+                  for_columns = sideways[leftward | rightward << 1];
+    mark[1] = cell_key(for_columns ? for_columns : for_rows, 0x70, s.mono);
+    if (for_rows && for_columns) mark[0] = cell_key(for_rows, 0x70, s.mono);
     mark_row = !hidden && s.cursor_row == top_ ? 1 : 0;
   }
   for (int r = 0; r < view_rows; ++r) {
     for (int col = 0; col < view_cols; ++col) {
-      const uint32_t key =
-          r == mark_row && col == view_cols - 1 ? mark : key_at(top_ + r, left_ + col);
+      const int m = col - (view_cols - 2);
+      const uint32_t key = r == mark_row && m >= 0 && mark[static_cast<std::size_t>(m)]
+                               ? mark[static_cast<std::size_t>(m)]
+                               : key_at(top_ + r, left_ + col);
       uint32_t& shows = on_screen_[static_cast<std::size_t>(r * Screen::cols + col)];
       if (shows == key) continue;
       const bool corner = r == rows_ - 1 && col == cols_ - 1 && caps_.last_cell_scrolls;

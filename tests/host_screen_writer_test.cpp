@@ -3,9 +3,11 @@
 // it was, the screen as it is now, and exactly what must go out between.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/screen_writer.h"
 
@@ -270,7 +272,7 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
       // A window onto too little of the screen, or a notice without a way on, or cut at the edge.
       {xterm_like(), nullptr, nothing,
        plain_style + "\x1b[H\x1b[2J\x1b[1;1HThis terminal (39x25) is too small for\x1b[2;1HCorvana: "
-       "make this terminal at least\x1b[3;1H80x25, or press Ctrl-C to stop.\x1b[?25l",
+       "make it at least 40x10, best\x1b[3;1H80x25, or press Ctrl-C to stop.\x1b[?25l",
        25, 39},
       // The notice sent again at each draw, flickering.
       {xterm_like(), nothing, [](Screen& s) { put(s, 3, 0, "A", 0x07); }, "", 9, 80},
@@ -321,6 +323,11 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
            std::string(69, ' ') + mark_style + "-\x1b[3;1H" + plain_style + std::string(70, ' ') +
            blank_rows(3, 24, 70, 70) + "\x1b[1;70H\x1b[?25h\x1b[3 q",
        25, 70},
+      // Rows and columns hidden, only the rows marked (60x20 showed a down arrow alone).
+      {xterm_like(), nullptr, [](Screen& s) { cursor(s, 0, 0); },
+       plain_style + "\x1b[H\x1b[2J\x1b[2;59H" + mark_style + "v>" + plain_style +
+           "\x1b[1;1H\x1b[?25h\x1b[3 q",
+       20, 60},
       // A terminal with a title given a mark over the screen instead of the title.
       {titled(), nullptr, nothing,
        plain_style +
@@ -344,6 +351,72 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
     c.after(after);
     writer.show(after, out, c.at_rest);
     EXPECT_EQ(out, c.bytes);
+  }
+}
+
+// What a terminal of `rows` x `cols` shows of `bytes` sent by the writer:
+// text placed by cursor addresses, other sequences leaving the view as it
+// is; `spilled` when a character would land past an edge.
+std::vector<std::string> terminal_rows(std::string_view bytes, int rows, int cols, bool* spilled) {
+  std::vector<std::string> shown(static_cast<std::size_t>(rows));
+  int r = 0, c = 0;
+  *spilled = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == ']') {
+      i = bytes.find('\a', i);
+      if (i == std::string_view::npos) break;
+    } else if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+      if (end < bytes.size() && bytes[end] == 'H') {
+        const std::string params(bytes.substr(i + 2, end - i - 2));
+        r = c = 0;
+        if (const std::size_t semi = params.find(';'); semi != std::string::npos) {
+          r = std::stoi(params.substr(0, semi)) - 1;
+          c = std::stoi(params.substr(semi + 1)) - 1;
+        }
+      }
+      i = end;
+    } else if (static_cast<uint8_t>(bytes[i]) >= 0x20) {
+      if (r < 0 || r >= rows || c < 0 || c >= cols) {
+        *spilled = true;
+        continue;
+      }
+      std::string& line = shown[static_cast<std::size_t>(r)];
+      line.resize(std::max(line.size(), static_cast<std::size_t>(c + 1)), ' ');
+      line[static_cast<std::size_t>(c++)] = bytes[i];
+    }
+  }
+  return shown;
+}
+
+// In every terminal too small for a window onto the screen the notice says
+// what size would do and how to stop, within the terminal's edges: whole
+// from 20x3 up, as one line below that. It asked for 80x25 where 40x10 works,
+// and its Ctrl-C was cut off at 20x3.
+TEST(ScreenWriter, TheNoticeFitsEveryTerminalTooSmallForAWindow) {
+  for (int rows = 1; rows <= 30; ++rows) {
+    for (int cols = 1; cols <= 90; ++cols) {
+      if (rows >= ScreenWriter::min_rows && cols >= ScreenWriter::min_cols) continue;
+      SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+      ScreenWriter writer(xterm_like());
+      std::string out;
+      writer.start_over(rows, cols, out);
+      writer.show(Screen{}, out);
+      bool spilled = false;
+      const std::vector<std::string> shown = terminal_rows(out, rows, cols, &spilled);
+      EXPECT_FALSE(spilled) << out;
+      std::string words;
+      for (const std::string& line : shown) words += line + " ";
+      ASSERT_FALSE(shown[0].empty());
+      if (rows >= 3 && cols >= 20) {
+        EXPECT_NE(words.find("at least 40x10, best 80x25"), std::string::npos) << words;
+        EXPECT_NE(words.find("Ctrl-C"), std::string::npos) << words;
+      } else if (words.find("Ctrl-C") == std::string::npos) {
+        EXPECT_TRUE(std::all_of(shown.begin() + 1, shown.end(), [](auto& l) { return l.empty(); }))
+            << words;
+      }
+    }
   }
 }
 

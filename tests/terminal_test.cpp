@@ -331,8 +331,8 @@ TEST_F(Terminal, TooSmallATerminalShowsANoticeUntilItGrows) {
     return text;
   };
   const std::string notice =
-      "This terminal (30x8) is too small for Corvana: make this terminal at least 80x25, or press "
-      "Ctrl-C to stop.";
+      "This terminal (30x8) is too small for Corvana: make it at least 40x10, best 80x25, or "
+      "press Ctrl-C to stop.";
   ASSERT_TRUE(eventually([&] { return words().find(notice) == 0; })) << screen();
   // A key typed meanwhile is refused with the bell, not carried out unseen.
   tmux("send-keys -t 0 a");
@@ -344,6 +344,11 @@ TEST_F(Terminal, TooSmallATerminalShowsANoticeUntilItGrows) {
   EXPECT_EQ(row(2), "");
   tmux("resize-window -t 0 -x 39 -y 25");
   EXPECT_TRUE(eventually([&] { return words().find("This terminal (39x25)") == 0; })) << screen();
+  // The shorter notice, whole in the least terminal it is made for.
+  tmux("resize-window -t 0 -x 20 -y 3");
+  EXPECT_TRUE(eventually([&] {
+    return words() == "Too small: at least 40x10, best 80x25. Ctrl-C stops. ";
+  })) << screen();
   tmux("resize-window -t 0 -x 80 -y 25");
   EXPECT_TRUE(eventually([&] { return row(0) == "Corvana terminal probe"; })) << screen();
 }
@@ -383,6 +388,13 @@ TEST_F(Terminal, ASmallTerminalShowsAWindowThatFollowsTheCursor) {
   EXPECT_TRUE(eventually([&] { return row(0).find("This terminal (80x9)") == 0; })) << screen();
   tmux("resize-window -t 0 -x 80 -y 24");
   EXPECT_TRUE(eventually([&] { return row(0) == probe_title; })) << screen();
+  // Short of rows and columns, a mark for each off the cursor's row: only the rows' showed.
+  tmux("resize-window -t 0 -x 60 -y 20");
+  EXPECT_TRUE(eventually([&] {
+    const std::string text = row(1);
+    return text.size() > 6 && text.compare(text.size() - 6, 6, "↓→") == 0 &&
+           look_of(screen(true), 1, "↓→") == Look{0, 7};
+  })) << screen();
 }
 
 // The terminal's own title as it was before, during and after: a title of
