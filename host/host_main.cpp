@@ -1,16 +1,19 @@
 #include "host/host_main.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "machine_options.h"
 #include "pc/headless_front_end.h"
@@ -41,7 +44,8 @@ void print_usage(const ProgramInfo& info) {
       "  --dos X.Y                   DOS version (6.22)\n"
       "  --memory KB                 conventional memory (640)\n"
       "  --heap BYTES                most heap in use at once (no limit)\n"
-      "  --video-pace MICROSECONDS   delay after each video write in the terminal (580)\n"
+      "  --video-pace MICROSECONDS   delay after each video write in the terminal,\n"
+      "                              at most 1000000 (580)\n"
       "\n"
       "The run:\n"
       "  --keys TEXT                 run headless, typing TEXT\n"
@@ -63,6 +67,7 @@ void print_usage(const ProgramInfo& info) {
       "<A-equals>, <Alt+NNN> (decimal character), <key:XXXX> (hex BIOS word);\n"
       "<ahead> puts the next key in the keyboard buffer before the program looks,\n"
       "<snap> records the screen into the dump when the program next waits.\n"
+      "The key scripts of a run hold at most 16 MiB and 1000 <snap> in all.\n"
       "\n"
       "Exit status:\n"
       "  N    the program's exit code (the installer: 0, or 230..255 for the drive)\n"
@@ -75,24 +80,91 @@ void print_usage(const ProgramInfo& info) {
       info.scratch_drive ? "a fresh folder, removed at the end" : "$XDG_DATA_HOME/corvana/drive_c");
 }
 
+// While a report is written a file-size limit fails the write with EFBIG,
+// rather than ending the run as SIGXFSZ: the run then ends with status 4.
+struct FileSizeLimitFailsTheWrite {
+  struct sigaction old {};
+  FileSizeLimitFailsTheWrite() {
+    struct sigaction ignore {};
+    sigemptyset(&ignore.sa_mask);
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+  }
+  ~FileSizeLimitFailsTheWrite() { sigaction(SIGXFSZ, &old, nullptr); }
+};
+
+// While a temporary report exists the signals that end the run wait, so
+// that an ending always finds it renamed or removed.
+struct EndingsWait {
+  sigset_t previous{};
+  EndingsWait() {
+    sigset_t endings;
+    sigemptyset(&endings);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      if (ends_the_process(sig)) sigaddset(&endings, sig);
+    }
+    sigprocmask(SIG_BLOCK, &endings, &previous);
+  }
+  ~EndingsWait() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+};
+
+bool write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A new file beside `file`, made by this call: nothing that was at a name
+// tried (a link, a folder, a FIFO) is opened, followed or truncated; a name
+// taken gives way to the next. Its descriptor, or -1 with errno set.
+int create_temporary(const std::string& file, std::string* temp) {
+  const std::string first = file + ".tmp" + std::to_string(getpid());
+  for (int n = 0; n < 100; ++n) {
+    *temp = n ? first + "." + std::to_string(n) : first;
+    const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // FILE or "-" for standard output; false, with the fault on stderr, when it
 // could not be written. A file is written under a temporary name beside it
 // and renamed when whole, so a report is never left half-written.
-bool write_out(const ProgramInfo& info, const std::string& file, const std::string& text) {
-  const bool to_stdout = file == "-";
-  // A device or a pipe (/dev/stdout, a fifo) is written as it is.
+bool write_out(const ProgramInfo& info, const std::string& file, std::string_view text) {
+  const FileSizeLimitFailsTheWrite size_limit;
+  bool ok = false;
   struct stat st {};
-  const bool in_place = !to_stdout && stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-  const std::string temp = in_place ? file : file + ".tmp" + std::to_string(getpid());
-  std::FILE* f = to_stdout ? stdout : std::fopen(temp.c_str(), "wb");
-  bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (f && (to_stdout ? std::fflush(f) : std::fclose(f)) != 0) ok = false;
-  if (!to_stdout && !in_place && ok && std::rename(temp.c_str(), file.c_str()) != 0) ok = false;
-  const int error = errno;
-  if (!to_stdout && !in_place && !ok) std::remove(temp.c_str());
+  if (file == "-") {
+    ok =
+        std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+  } else if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A device or a pipe (/dev/stdout, a FIFO) is written as it is.
+    const int fd = open(file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    ok = fd >= 0 && write_all(fd, text);
+    if (fd >= 0 && close(fd) != 0) ok = false;
+  } else {
+    const EndingsWait endings_wait;
+    std::string temp;
+    const int fd = create_temporary(file, &temp);
+    if (fd < 0) {
+      std::fprintf(stderr, "%s: cannot write %s: its temporary file %s cannot be made: %s\n",
+                   info.name, file.c_str(), temp.c_str(), std::strerror(errno));
+      return false;
+    }
+    ok = write_all(fd, text);
+    if (close(fd) != 0) ok = false;
+    if (ok && rename(temp.c_str(), file.c_str()) != 0) ok = false;
+    const int error = errno;
+    if (!ok) unlink(temp.c_str());
+    errno = error;
+  }
   if (!ok)
     std::fprintf(stderr, "%s: cannot write %s: %s\n", info.name, file.c_str(),
-                 std::strerror(error));
+                 std::strerror(errno));
   return ok;
 }
 

@@ -1,5 +1,7 @@
 #include "machine_options.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,33 +93,57 @@ std::optional<std::pair<char, std::string>> parse_cwd(std::string_view arg, std:
   return std::pair{*letter, dir.empty() ? std::string("\\") : dir};
 }
 
-// A key script longer than this is no script a person wrote: refused rather
-// than read until memory runs out (a device, a runaway pipe).
+// All the key scripts of one run together: more is no script a person wrote,
+// and a run keeps every step of them (four bytes each) until it ends.
 constexpr std::size_t most_key_bytes = 16u << 20;
+// A snapshot is 4000 bytes kept and some 10 KB of the dump.
+constexpr std::size_t most_snaps = 1000;
 
-// The file's bytes ("-": standard input); null with errno set when unreadable
-// (EFBIG when longer than most_key_bytes). Plain stdio: the stream library
-// would otherwise set itself up in every run for this one read.
-std::optional<std::string> read_bytes(const std::string& file) {
+// The bytes of a key script file ("-": standard input), read only while
+// there are at most `most` of them; null with *why saying why not.
+std::optional<std::string> read_key_file(const std::string& file, std::size_t most,
+                                         std::string* why) {
   const bool from_stdin = file == "-";
-  std::error_code ec;
-  if (!from_stdin && fs::is_directory(file, ec)) {
-    errno = EISDIR;
+  // Opened without waiting, so that a FIFO is refused rather than waited on.
+  const int fd =
+      from_stdin ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    *why = std::string("cannot read: ") + std::strerror(errno);
     return std::nullopt;
   }
-  errno = 0;
-  std::FILE* f = from_stdin ? stdin : std::fopen(file.c_str(), "rb");
-  if (!f) return std::nullopt;
+  struct Closes {
+    int fd;
+    ~Closes() {
+      if (fd != STDIN_FILENO) close(fd);
+    }
+  } closes{fd};
+  if (!from_stdin && !S_ISREG(st.st_mode)) {
+    *why = S_ISDIR(st.st_mode) ? std::string("cannot read: ") + std::strerror(EISDIR)
+                               : std::string("not a regular file");
+    return std::nullopt;
+  }
+  const std::string too_long = "the key scripts of a run are at most 16 MiB together";
+  if (!from_stdin && static_cast<uint64_t>(st.st_size) > most) {
+    *why = too_long;
+    return std::nullopt;
+  }
   std::string bytes;
-  char buf[4096];
-  for (std::size_t n;
-       bytes.size() <= most_key_bytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-    bytes.append(buf, n);
-  const bool failed = std::ferror(f) != 0;
-  if (!from_stdin) std::fclose(f);
-  if (failed) return std::nullopt;
-  if (bytes.size() > most_key_bytes) {
-    errno = EFBIG;
+  // Room for the most at once: pages never filled cost nothing.
+  bytes.reserve(most + 1);
+  char buf[65536];
+  while (bytes.size() <= most) {
+    const ssize_t n = read(fd, buf, std::min(sizeof buf, most + 1 - bytes.size()));
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *why = std::string("cannot read: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  if (bytes.size() > most) {
+    *why = too_long;
     return std::nullopt;
   }
   return bytes;
@@ -169,6 +195,7 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
   o.machine.drives.clear();
   o.machine.video_pace_us = default_video_pace_us;
   std::optional<std::pair<char, std::string>> cwd;
+  std::size_t script_bytes = 0, snaps = 0;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i] ? argv[i] : "";
     if (!arg.starts_with("--")) return refuse(error, "unexpected argument " + in_quotes(arg));
@@ -222,24 +249,32 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
       if (!bytes) return bad("expected a number of bytes");
       o.machine.heap_limit = static_cast<std::size_t>(*bytes);
     } else if (name == "--video-pace") {
-      std::optional<uint64_t> us = decimal(value, std::numeric_limits<uint32_t>::max());
-      if (!us) return bad("expected microseconds");
+      // A second a write is slower than any display was; more would only hang the run.
+      std::optional<uint64_t> us = decimal(value, most_video_pace_us);
+      if (!us) return bad("expected microseconds, 0 to 1000000");
       o.machine.video_pace_us = static_cast<uint32_t>(*us);
     } else if (name == "--keys" || name == "--keys-file") {
-      std::optional<std::string> text = std::string(value);
-      if (name == "--keys-file") {
-        text = read_bytes(std::string(value));
-        if (!text && errno == EFBIG) return bad("longer than 16 MiB");
-        if (!text) return bad(std::string("cannot read: ") + std::strerror(errno ? errno : EIO));
-      }
+      // A script on the line may be long: a message about it quotes only the fault.
+      const auto refuse_script = [&](const std::string& why) {
+        return name == "--keys" ? refuse(error, "--keys: " + why) : bad(why);
+      };
       std::string why;
-      std::optional<std::vector<KeyEvent>> keys = parse_key_notation(*text, &why);
-      if (!keys) {
-        // A script on the line may be long: the message quotes only the fault.
-        if (name == "--keys") return refuse(error, "--keys: " + why);
-        return bad(why);
+      std::optional<std::string> file_text;
+      if (name == "--keys-file") {
+        file_text = read_key_file(std::string(value), most_key_bytes - script_bytes, &why);
+        if (!file_text) return refuse_script(why);
+      } else if (value.size() > most_key_bytes - script_bytes) {
+        return refuse_script("the key scripts of a run are at most 16 MiB together");
       }
-      o.keys.insert(o.keys.end(), keys->begin(), keys->end());
+      const std::string_view text = file_text ? std::string_view(*file_text) : value;
+      script_bytes += text.size();
+      const std::size_t had = o.keys.size();
+      if (!append_key_notation(text, o.keys, &why)) return refuse_script(why);
+      snaps += static_cast<std::size_t>(
+          std::count_if(o.keys.begin() + static_cast<std::ptrdiff_t>(had), o.keys.end(),
+                        [](const KeyEvent& e) { return e.kind == KeyEvent::Kind::snap; }));
+      if (snaps > most_snaps)
+        return refuse_script("the key scripts of a run hold at most 1000 <snap>");
       o.headless = true;
     } else {
       if (value.empty()) return bad("needs a file name");
@@ -252,8 +287,10 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
     }
   }
 
+  // Help and the version need no drive: a run is not started.
+  if (o.help || o.version) return o;
   std::optional<fs::path> default_folder;
-  if (o.machine.drives.empty() && scratch_drive && !o.help && !o.version) {
+  if (o.machine.drives.empty() && scratch_drive) {
     std::optional<fs::path> scratch = make_scratch_drive();
     if (!scratch) return refuse(error, "cannot make a scratch drive C in the temporary folder");
     o.machine.drives.push_back(Drive{'C', *scratch, std::nullopt});
@@ -278,7 +315,7 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
   }
   if (o.headless) o.machine.video_pace_us = 0;
 
-  if (default_folder && !o.help && !o.version) {
+  if (default_folder) {
     std::error_code ec;
     fs::create_directories(*default_folder, ec);
     if (ec || !fs::is_directory(*default_folder, ec)) {
@@ -286,7 +323,7 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
                     "cannot create " + in_quotes(default_folder->string()) + ": " + ec.message());
     }
   }
-  if (cwd && !o.help && !o.version) {
+  if (cwd) {
     for (const Drive& d : o.machine.drives) {
       if (d.letter == cwd->first && !dos_directory_exists(d, cwd->second))
         return refuse(error, "--cwd " + std::string(1, cwd->first) + ":" + cwd->second +

@@ -12,6 +12,8 @@ namespace corvana::host {
 
 // The terminal's delay after each BIOS video write (see the machine's).
 inline constexpr uint32_t default_video_pace_us = pc::terminal_video_pace_us;
+// The most --video-pace takes: a second a write.
+inline constexpr uint32_t most_video_pace_us = 1000000;
 
 struct HostOptions {
   pc::MachineDescription machine;

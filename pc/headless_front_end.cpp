@@ -19,8 +19,7 @@ Snapshot take_snapshot(const Machine& m) {
   return s;
 }
 
-HeadlessFrontEnd::HeadlessFrontEnd(std::vector<KeyEvent> script)
-    : script_(script.begin(), script.end()) {}
+HeadlessFrontEnd::HeadlessFrontEnd(std::vector<KeyEvent> script) : script_(std::move(script)) {}
 
 void HeadlessFrontEnd::add_keys(const std::vector<KeyEvent>& more) {
   script_.insert(script_.end(), more.begin(), more.end());
@@ -28,30 +27,25 @@ void HeadlessFrontEnd::add_keys(const std::vector<KeyEvent>& more) {
 
 std::size_t HeadlessFrontEnd::keys_left() const {
   std::size_t n = 0;
-  for (const KeyEvent& e : script_) n += e.kind == KeyEvent::Kind::key;
+  for (std::size_t i = next_; i < script_.size(); ++i) n += script_[i].kind == KeyEvent::Kind::key;
   return n;
 }
 
 void HeadlessFrontEnd::take_snaps(Machine& m) {
-  while (!script_.empty() && script_.front().kind == KeyEvent::Kind::snap) {
+  for (; next() && next()->kind == KeyEvent::Kind::snap; ++next_)
     snapshots.push_back(take_snapshot(m));
-    script_.pop_front();
-  }
 }
 
 uint16_t HeadlessFrontEnd::wait_key(Machine& m) {
   take_snaps(m);
-  if (script_.empty()) throw KeysExhausted{};
-  uint16_t word = script_.front().word;
-  script_.pop_front();
-  return word;
+  if (!next()) throw KeysExhausted{};
+  return script_[next_++].word;
 }
 
 void HeadlessFrontEnd::poll_keys(Machine& m) {
   // Type-ahead: keys marked ahead are in the buffer before the program looks.
-  while (!script_.empty() && script_.front().kind == KeyEvent::Kind::key && script_.front().ahead) {
-    if (!m.push_key(script_.front().word)) break;
-    script_.pop_front();
+  for (; next() && next()->kind == KeyEvent::Kind::key && next()->ahead; ++next_) {
+    if (!m.push_key(next()->word)) break;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "pc/key_notation.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -121,11 +122,6 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i) {
   return u;
 }
 
-std::nullopt_t refuse(std::string* error, std::string message) {
-  if (error) *error = std::move(message);
-  return std::nullopt;
-}
-
 }  // namespace
 
 uint16_t key_word_for_char(uint8_t c) {
@@ -162,6 +158,21 @@ uint16_t key_word_for_char(uint8_t c) {
 
 std::optional<std::vector<KeyEvent>> parse_key_notation(std::string_view text, std::string* error) {
   std::vector<KeyEvent> events;
+  if (!append_key_notation(text, events, error)) return std::nullopt;
+  return events;
+}
+
+bool append_key_notation(std::string_view text, std::vector<KeyEvent>& events, std::string* error) {
+  const std::size_t had = events.size();
+  // At most one step a byte: room for all of them at once, so that a long
+  // script is never copied as it grows (pages never filled cost nothing).
+  if (events.capacity() - had < text.size())
+    events.reserve(std::max(had + text.size(), 2 * events.capacity()));
+  const auto refuse = [&](std::string message) {
+    events.resize(had);
+    if (error) *error = std::move(message);
+    return false;
+  };
   bool ahead = false;
   auto press = [&](uint16_t w) {
     events.push_back({KeyEvent::Kind::key, w, ahead});
@@ -178,14 +189,14 @@ std::optional<std::vector<KeyEvent>> parse_key_notation(std::string_view text, s
       if (!u) {
         char msg[64];
         std::snprintf(msg, sizeof msg, "byte %02Xh at offset %zu is not UTF-8", c, at);
-        return refuse(error, msg);
+        return refuse(msg);
       }
       int code = unicode_to_cp437(*u);
       if (code < 0) {
         char msg[96];
         std::snprintf(msg, sizeof msg, "\"%.*s\" (U+%04X) has no code page 437 character",
                       static_cast<int>(i - at), text.data() + at, static_cast<unsigned>(*u));
-        return refuse(error, msg);
+        return refuse(msg);
       }
       press(static_cast<uint16_t>(code));
     } else if (c != '<') {
@@ -195,7 +206,7 @@ std::optional<std::vector<KeyEvent>> parse_key_notation(std::string_view text, s
       std::size_t close = text.find_first_of("<>", i + 1);
       if (close == std::string_view::npos || text[close] != '>') {
         std::string_view opened = text.substr(i, close == std::string_view::npos ? 20 : close - i);
-        return refuse(error, "\"<\" opens no key name: \"" + std::string(opened) + "\"");
+        return refuse("\"<\" opens no key name: \"" + std::string(opened) + "\"");
       }
       std::string_view given = text.substr(i, close + 1 - i);
       std::string name(given.substr(1, given.size() - 2));
@@ -208,12 +219,12 @@ std::optional<std::vector<KeyEvent>> parse_key_notation(std::string_view text, s
       } else if (std::optional<uint16_t> w = named_word(name)) {
         press(*w);
       } else {
-        return refuse(error, "unknown key name \"" + std::string(given) + "\"");
+        return refuse("unknown key name \"" + std::string(given) + "\"");
       }
     }
   }
-  if (ahead) return refuse(error, "\"<ahead>\" has no key after it");
-  return events;
+  if (ahead) return refuse("\"<ahead>\" has no key after it");
+  return true;
 }
 
 }  // namespace corvana::pc

@@ -423,11 +423,12 @@ TEST_F(MachineOptions, EachOptionInBothSpellings) {
          EXPECT_FALSE(o.headless);
        }},
       // the edges of the numbers' ranges
-      {{"--dos=0.255", "--memory=65535", "--heap=0"},
+      {{"--dos=0.255", "--memory=65535", "--heap=0", "--video-pace=1000000"},
        [](const host::HostOptions& o) {
          EXPECT_EQ(o.machine.dos_minor, 255);
          EXPECT_EQ(o.machine.memory_kb, 65535);
          EXPECT_EQ(o.machine.heap_limit, 0u);
+         EXPECT_EQ(o.machine.video_pace_us, 1000000u);
        }},
       // keys from the line and from a file, in order; headless drops the pace
       {{"--keys", "ab", "--video-pace=9", "--keys-file", "{1}/keys.txt", "--keys=<Esc>"},
@@ -496,13 +497,14 @@ TEST_F(MachineOptions, RefusalsNameTheFaultAndWriteNothing) {
       {{"--drive=C={1}", "--cwd=C:KESTO"}, "from the drive's root"},   // relative to nothing yet
       {{"--screen", "{1}/none/s.txt"}, "--screen"},    // a report into a missing folder
       {{"--dump", "{1}"}, "Is a directory"},           // a report onto a folder
-      {{"--keys-file", "/dev/zero"}, "16 MiB"},        // a script without end
+      {{"--keys-file", "/dev/zero"}, "regular file"},  // a device read as a script
       {{"--dos", "6"}, "--dos"},                       // no minor version
       {{"--dos", "256.0"}, "256.0"},                   // a major past a byte
       {{"--dos", "6.-1"}, "6.-1"},                     // a sign
       {{"--memory", "65536"}, "65536"},                // memory past 16 bits
       {{"--heap", "-1"}, "-1"},                        // a negative heap
       {{"--video-pace", "4294967296"}, "4294967296"},  // pace past 32 bits
+      {{"--video-pace", "1000001"}, "0 to 1000000"},   // more than a second a write
   };
   std::ofstream(dir.path() / "keys.txt") << "a";
   for (const Case& c : cases) {
@@ -945,9 +947,11 @@ TEST_F(HostMain, HelpListsEveryOptionAndTheExitStatuses) {
   EXPECT_EQ(run({"--help"}), 0);
   std::string help = ::testing::internal::GetCapturedStdout();
   for (const char* word :
-       {"--drive", "--cwd", "--adapter", "--dos", "--memory", "--heap", "--video-pace", "--keys ",
-        "--keys-file", "--screen", "--screen-html", "--dump", "--help", "--version", "<Enter>",
-        "<ahead>", "<snap>", "Types keys.", "130"}) {
+       {"--drive",       "--cwd",        "--adapter",   "--dos",       "--memory",
+        "--heap",        "--video-pace", "--keys ",     "--keys-file", "--screen",
+        "--screen-html", "--dump",       "--help",      "--version",   "<Enter>",
+        "<ahead>",       "<snap>",       "Types keys.", "130",         "at most 1000000",
+        "16 MiB"}) {
     EXPECT_NE(help.find(word), std::string::npos) << word;
   }
   ::testing::internal::CaptureStdout();

@@ -4,19 +4,23 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "pc/machine.h"
 
 namespace corvana::pc {
 
-// One step of a key script.
+// One step of a key script. Four bytes: a script of 16 MiB is up to as many
+// steps, all kept until the run ends.
 struct KeyEvent {
-  enum class Kind { key, snap } kind = Kind::key;
-  uint16_t word = 0;   // BIOS word: scan code high, character low
-  bool ahead = false;  // already in the keyboard buffer when next looked at
+  enum class Kind : uint8_t { key, snap };
+  constexpr KeyEvent(Kind k = Kind::key, uint16_t w = 0, bool a = false)
+      : kind(k), ahead(a), word(w) {}
+  Kind kind;
+  bool ahead;     // already in the keyboard buffer when next looked at
+  uint16_t word;  // BIOS word: scan code high, character low
 };
+static_assert(sizeof(KeyEvent) == 4);
 
 // The displayed page and the cursor at one moment.
 struct Snapshot {
@@ -42,7 +46,10 @@ class HeadlessFrontEnd : public FrontEnd {
 
  private:
   void take_snaps(Machine& m);
-  std::deque<KeyEvent> script_;
+  const KeyEvent* next() const { return next_ < script_.size() ? &script_[next_] : nullptr; }
+  // The script as given, and the place of its next step: no second copy.
+  std::vector<KeyEvent> script_;
+  std::size_t next_ = 0;
   uint64_t now_us_ = 0;
 };
 

@@ -22,5 +22,8 @@ uint16_t key_word_for_char(uint8_t c);
 // the script. CR and LF are skipped. Null with *error (when given) naming the
 // fault when the text cannot be typed.
 std::optional<std::vector<KeyEvent>> parse_key_notation(std::string_view text, std::string* error);
+// The same, its steps put after those of `script`, which is left as it was
+// when the text cannot be typed; false then.
+bool append_key_notation(std::string_view text, std::vector<KeyEvent>& script, std::string* error);
 
 }  // namespace corvana::pc
