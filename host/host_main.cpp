@@ -200,15 +200,15 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
   // The machine may lack drive C, but a program's screen keeps its display
   // settings there (C:\ATTRIB.DAT): said now, rather than as a file it could
   // not write.
-  if (options && !options->help && !options->version &&
+  const bool without_c =
+      options && !options->help && !options->version &&
       std::none_of(options->machine.drives.begin(), options->machine.drives.end(),
-                   [](const Drive& d) { return d.letter == 'C'; })) {
+                   [](const Drive& d) { return d.letter == 'C'; });
+  if (without_c)
     error =
         "there is no drive C, which the program needs for its settings: give one with --drive "
         "C=DIR";
-    options.reset();
-  }
-  if (!options) {
+  if (!options || without_c) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", info.name, error.c_str(), info.name);
     return status_refused;
   }
