@@ -3,6 +3,7 @@
 // display type the file and the adapter call for, the file is left alone when
 // it pins the type and otherwise holds the three numbers written back, the
 // drive holds nothing else, and a second start on the rewritten file agrees.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,13 +41,15 @@ std::string slurp(const fs::path& p) {
 
 // The three numbers as a DOS program reads them in text mode: Ctrl-Z ends the
 // text, CR LF is one line end; a NUL stops the scan as any other non-number.
+// Start-up reads no more than the file's first 4096 bytes.
 struct Settings {
   int type = 0, asked = 0, fixed = 0;
 };
 Settings read_settings(const std::string& bytes) {
   std::string text;
-  for (std::size_t i = 0; i < bytes.size() && bytes[i] != 0x1A && bytes[i] != 0; ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+  const std::size_t read = std::min<std::size_t>(bytes.size(), 4096);
+  for (std::size_t i = 0; i < read && bytes[i] != 0x1A && bytes[i] != 0; ++i) {
+    if (bytes[i] == '\r' && i + 1 < read && bytes[i + 1] == '\n') continue;
     text += bytes[i];
   }
   Settings s;

@@ -54,16 +54,21 @@ int16_t run_dialogue() {
   print_at(7, 0, "In which directory?  ");
   std::strcpy(answer, "\\KESTO");
   char directory[64];
+  bool made = false;
   for (;;) {
     ask(7, 21, directory_width, answer);
     std::snprintf(directory, sizeof directory, "%c:%s", drive, answer);
-    if (pc::dos_mkdir(directory) == 0 || errno == EACCES) break;
+    made = pc::dos_mkdir(directory) == 0;
+    if (made || errno == EACCES) break;
     error_beep();
     print_at(6, 0, "Unable to create the directory you chose.");
     print_at(7, 0, "Enter new directory: ");
   }
 
   if (pc::dos_chdir(directory) != 0) {
+    // The make-directory step lets a name through that could not be made
+    // (DOS's access denied, as for one that exists): why is told here.
+    if (!made) pc::report_mkdir_failure(directory);
     print_at(9, 0, "Unable to change to the directory you chose.");
     return 0;
   }
@@ -76,7 +81,6 @@ int16_t run_dialogue() {
   char temp_path[whole_file_name_bytes];
   std::FILE* launcher = begin_whole_file(launcher_path, "w", temp_path);
   if (!launcher) {
-    pc::report_write_failure(launcher_path);
     print_at(9, 0, "Unable to create file KESTO.BAT on hard disk");
     return 0;
   }
@@ -90,7 +94,6 @@ int16_t run_dialogue() {
   // drive's code that tells the caller the launcher is in place.
   const bool written = write_launcher(launcher, answer, graphics_edition());
   if (finish_whole_file(launcher, temp_path, launcher_path, written) == 0) {
-    pc::report_write_failure(launcher_path);
     print_at(9, 0, "Unable to create file KESTO.BAT on hard disk");
     return 0;
   }

@@ -63,9 +63,7 @@ void unscramble_owner_name(const char* scrambled, char* result) {
 
 int16_t write_owner_name(const char* scrambled) {
   // Whole or not at all: a file cut short would hold a wrong name for good.
-  if (write_whole_file(owner_file, "w", scrambled, std::strlen(scrambled)) == 1) return 1;
-  pc::report_write_failure(owner_file);
-  return 0;
+  return write_whole_file(owner_file, "w", scrambled, std::strlen(scrambled));
 }
 
 void record_owner_name() {

@@ -17,6 +17,11 @@ namespace {
 
 constexpr int line_bytes = 81;  // one read takes at most 80 characters
 constexpr int16_t flags_per_line = 10;
+// The most of a file the loader can use: its title, the attribute line's
+// rest, an item and a line of flags for each of the 30 items, each line at
+// most 80 characters and its line end, with as much again for the white
+// space around the nine numbers. A larger file is not read on.
+constexpr uint64_t most_bytes = 2 * (2 + 2 * menu_items) * (line_bytes + 1);
 
 // The next number in the stream as scanf reads one: white space skipped, an
 // optional sign, then digits (for base 16 after an optional 0x). Arithmetic
@@ -96,6 +101,7 @@ int16_t read_menu_file(menu_record* menu, const char* file_name) {
     menu_error(9);
     return 0;
   }
+  pc::dos_read_limit(f, most_bytes);
   const char* problem = nullptr;  // the message, the file name for its %s
   char count_problem[48];
   char line[line_bytes];

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -28,12 +29,16 @@ struct DosStream {
   std::FILE* file = nullptr;
   bool text = false;
   bool writing = false;
-  int fd = -1;                // the host file, while writing
-  std::vector<char> data;     // the whole host file, read at open
-  std::size_t pos = 0;        // next byte of `data`
-  bool write_failed = false;  // some host write went wrong; fclose says so
-  std::string created;        // host path of a file this stream made, while it is written
-  int slot = -1;              // its place among the unfinished files
+  int fd = -1;  // the host file
+  // Reading takes the host file as the program asks for it, a buffer at a
+  // time: a file of gigabytes costs no more than the part that is read.
+  char buffer[4096];
+  std::size_t have = 0, at = 0;  // bytes in `buffer`, the next one
+  uint64_t left = UINT64_MAX;    // bytes of the file it may still read (dos_read_limit)
+  bool ended = false;            // the file's end, a read error or Ctrl-Z in text mode
+  bool write_failed = false;     // some host write went wrong; fclose says so
+  std::string created;           // host path of a file this stream made, while it is written
+  int slot = -1;                 // its place among the unfinished files
 };
 
 // The host paths of files being written that their stream created, for a
@@ -58,6 +63,18 @@ void unlist_unfinished(DosStream& s) {
   s.slot = -1;
 }
 
+// Reasons of the emulated DOS's own, kept where the host's errno goes: an
+// entry that is no regular file (a pipe, socket or device, never opened to
+// wait on) and a name that DOS keeps for a device.
+constexpr int not_regular = -1;
+constexpr int device_name = -2;
+
+const char* reason(int error) {
+  if (error == not_regular) return "Not a regular file";
+  if (error == device_name) return "The name of a device";
+  return std::strerror(error);
+}
+
 // What went wrong on the host, kept for the report of a file the program
 // could not write.
 void note_host_error(int error) {
@@ -76,17 +93,44 @@ DosStream* stream_of(std::FILE* f) {
   return it == open_streams().end() ? nullptr : it->second;
 }
 
+// The next byte of the host file, or -1 at its end.
+int next_byte(DosStream& s) {
+  if (s.at == s.have) {
+    s.at = s.have = 0;
+    while (!s.ended && s.have == 0) {
+      const ssize_t got = ::read(s.fd, s.buffer, std::min<uint64_t>(sizeof s.buffer, s.left));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        s.ended = true;
+        break;
+      }
+      s.have = static_cast<std::size_t>(got);
+      s.left -= s.have;
+    }
+    if (s.have == 0) return -1;
+  }
+  return static_cast<unsigned char>(s.buffer[s.at++]);
+}
+
 // Text mode reads CR LF as one line end and stops at Ctrl-Z; a lone CR stays.
 std::size_t move_in(DosStream& s, char* buf, std::size_t n) {
   std::size_t out = 0;
-  while (out < n && s.pos < s.data.size()) {
-    char c = s.data[s.pos++];
+  while (out < n) {
+    int c = next_byte(s);
+    if (c < 0) break;
     if (s.text && c == ctrl_z) {
-      s.pos = s.data.size();
+      s.ended = true;
+      s.at = s.have;
       break;
     }
-    if (s.text && c == '\r' && s.pos < s.data.size() && s.data[s.pos] == '\n') c = s.data[s.pos++];
-    buf[out++] = c;
+    if (s.text && c == '\r') {
+      const int after = next_byte(s);
+      if (after == '\n')
+        c = after;
+      else if (after >= 0)
+        --s.at;  // not part of a line end: read again next
+    }
+    buf[out++] = static_cast<char>(c);
   }
   return out;
 }
@@ -136,18 +180,13 @@ int cookie_close(void* cookie) {
   return failed ? EOF : 0;
 }
 
-bool read_whole(const std::filesystem::path& path, std::vector<char>& data) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = ::read(fd, chunk, sizeof chunk)) != 0) {
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) break;
-    data.insert(data.end(), chunk, chunk + got);
-  }
-  ::close(fd);
-  return got == 0;
+// Whether an entry may be opened as a file: 0, or why not (a directory, no
+// regular file, or read-only when it is to be written). A file none may write
+// is read-only as DOS's attribute makes a file, for the host's superuser too.
+int refusal(const struct stat& st, bool writing) {
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return not_regular;
+  return writing && (st.st_mode & 0222) == 0 ? EACCES : 0;
 }
 
 // errno as DOS gives it; the host's own reason is kept for the report.
@@ -165,40 +204,96 @@ std::optional<ResolvedPath> resolve(const char* path) {
   return resolved;
 }
 
+// A file put in the place of another takes the permission bits the host
+// knew the other by.
+void keep_permissions(const HostPath& from, const HostPath& to) {
+  struct stat old {};
+  if (!to.exists || ::stat(to.path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  const int fd = ::open(from.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) (void)!::fchmod(fd, old.st_mode & 0777);
+  ::close(fd);
+}
+
+// "C:\KESTO.BAT (/home/ann/drive_c/KESTO.BAT)": a path as the user knows it
+// and where it lives on the host.
+std::string described(const char* path) {
+  if (std::optional<ResolvedPath> r = resolve_dos_path(path))
+    return std::string(1, r->dos.drive) + ":" + r->dos.text() + " (" + r->host.path.string() + ")";
+  return path ? path : "";
+}
+
+// A line for the host's standard error, with the host's reason for the last
+// failed file call.
+void report(std::string line) {
+  Machine& m = machine();
+  if (m.last_host_errno != 0) (line += ": ") += reason(m.last_host_errno);
+  m.error_lines.push_back(std::move(line));
+}
+
 }  // namespace
 
 std::FILE* dos_fopen(const char* path, const char* mode) {
   std::string_view m = mode ? mode : "";
+  // "x" after a writing mode makes the file new, where nothing has the name.
+  const bool exclusive = m.size() > 1 && m[0] == 'w' && m.back() == 'x';
+  if (exclusive) m.remove_suffix(1);
   if (m.empty() || std::string_view("rwa").find(m[0]) == std::string_view::npos ||
       (m.size() > 1 && m.substr(1) != "t" && m.substr(1) != "b"))
     return fail(EINVAL, EINVAL);
   std::optional<ResolvedPath> resolved = resolve(path);
   if (!resolved) return nullptr;
   const HostPath& host = resolved->host;
+  // A new file is never made through a link, dangling or not.
+  if (exclusive && (host.exists || host.link)) return fail(EEXIST, EEXIST);
   if (host.is_directory || resolved->dos.names.empty()) return fail(EACCES, EISDIR);
   // The emulated DOS has no devices: a device's name names no file.
-  if (is_device_name(resolved->dos.names.back())) return fail(EACCES, EACCES);
+  if (is_device_name(resolved->dos.names.back())) return fail(EACCES, device_name);
 
   auto s = std::make_unique<DosStream>();
   s->text = m.substr(1) != "b";
   s->writing = m[0] != 'r';
+  // No following of a symlink here: one that leads out of the drive was
+  // passed over by the lookup and must not be opened through now. No waiting
+  // either: a pipe or device is refused below, never waited on.
+  constexpr int no_wait = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (!s->writing) {
     if (!host.exists) return fail(ENOENT, ENOENT);
-    if (!read_whole(host.path, s->data)) return fail(EACCES, errno);
+    s->fd = ::open(host.path.c_str(), O_RDONLY | no_wait);
   } else {
-    // No following of a symlink here: one that leads out of the drive was
-    // passed over by the lookup and must not be written through now.
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (m[0] == 'w' ? O_TRUNC : O_APPEND);
-    s->fd = ::open(host.path.c_str(), flags, 0666);
-    if (s->fd < 0) return fail(EACCES, errno);
-    if (!host.exists) s->created = host.path.string();
+    const int flags = O_WRONLY | no_wait | (m[0] == 'a' ? O_APPEND : 0);
+    // A file this stream made is one no one else had: only such a file is
+    // removed as unfinished.
+    if (!host.exists) s->fd = ::open(host.path.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    if (s->fd >= 0)
+      s->created = host.path.string();
+    else if (!exclusive && (host.exists || errno == EEXIST))
+      s->fd = ::open(host.path.c_str(), flags);
   }
+  if (s->fd < 0) {
+    const int error = errno;
+    const int dos_error = exclusive && error == EEXIST     ? EEXIST
+                          : !s->writing && error == ENOENT ? ENOENT
+                                                           : EACCES;
+    // A pipe with no reader, or a socket, is no file either.
+    return fail(dos_error, error == ENXIO ? not_regular : error);
+  }
+  // What was opened is checked on its descriptor: the name may have changed
+  // since it was looked up.
+  struct stat st {};
+  int refused = ::fstat(s->fd, &st) != 0 ? errno : refusal(st, s->writing && s->created.empty());
+  if (refused == 0 && m[0] == 'w' && s->created.empty() && ::ftruncate(s->fd, 0) != 0)
+    refused = errno;
   std::FILE* f =
-      fopencookie(s.get(), s->writing ? "w" : "r",
-                  cookie_io_functions_t{cookie_read, cookie_write, nullptr, cookie_close});
+      refused
+          ? nullptr
+          : fopencookie(s.get(), s->writing ? "w" : "r",
+                        cookie_io_functions_t{cookie_read, cookie_write, nullptr, cookie_close});
   if (!f) {
-    if (s->fd >= 0) ::close(s->fd);
-    return fail(ENOMEM, ENOMEM);
+    ::close(s->fd);
+    if (!s->created.empty()) ::unlink(s->created.c_str());
+    return refused ? fail(EACCES, refused) : fail(ENOMEM, ENOMEM);
   }
   // Unbuffered reading keeps the stream where dos_read takes over.
   if (!s->writing) std::setvbuf(f, nullptr, _IONBF, 0);
@@ -206,6 +301,10 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
   if (!s->created.empty()) list_unfinished(*s);
   open_streams()[f] = s.release();
   return f;
+}
+
+void dos_read_limit(std::FILE* f, uint64_t bytes) {
+  if (DosStream* s = stream_of(f); s && !s->writing) s->left = bytes;
 }
 
 void close_dos_streams() {
@@ -262,6 +361,7 @@ int dos_rename(const char* from, const char* to) {
     errno = EACCES;
     return -1;
   }
+  keep_permissions(source->host, target->host);
   if (::rename(source->host.path.c_str(), target->host.path.c_str()) != 0) {
     note_host_error(errno);
     errno = EACCES;
@@ -273,41 +373,54 @@ int dos_rename(const char* from, const char* to) {
 int dos_access(const char* path, int mode) {
   std::optional<ResolvedPath> resolved = resolve(path);
   if (!resolved) return -1;
-  if (!resolved->host.exists) {
+  const HostPath& host = resolved->host;
+  if (!host.exists) {
     note_host_error(ENOENT);
     errno = ENOENT;
     return -1;
   }
-  if ((mode & 2) && (resolved->host.is_directory || resolved->dos.names.empty() ||
-                     ::access(resolved->host.path.c_str(), W_OK) != 0)) {
-    note_host_error(resolved->host.is_directory ? EISDIR : errno);
-    errno = EACCES;
-    return -1;
+  if (mode & 2) {
+    struct stat st {};
+    int refused = host.is_directory || resolved->dos.names.empty() ? EISDIR
+                  : ::stat(host.path.c_str(), &st) != 0            ? errno
+                                                                   : refusal(st, true);
+    if (refused == 0 && ::access(host.path.c_str(), W_OK) != 0) refused = errno;
+    if (refused != 0) {
+      note_host_error(refused);
+      errno = EACCES;
+      return -1;
+    }
   }
   return 0;
 }
 
-void report_write_failure(const char* path) {
+void report_write_failure(const char* path, const char* temporary) {
   if (!has_machine()) return;
-  Machine& m = machine();
-  std::string line = std::string("cannot write ") + (path ? path : "");
-  if (std::optional<ResolvedPath> r = resolve_dos_path(path))
-    line = "cannot write " + std::string(1, r->dos.drive) + ":" + r->dos.text() + " (" +
-           r->host.path.string() + ")";
-  if (m.last_host_errno != 0) line += std::string(": ") + std::strerror(m.last_host_errno);
-  m.error_lines.push_back(std::move(line));
+  std::string line = "cannot write " + described(path);
+  if (temporary) line += ": its temporary file " + described(temporary) + " cannot be made";
+  report(std::move(line));
+}
+
+void report_mkdir_failure(const char* path) {
+  if (has_machine()) report("cannot make the directory " + described(path));
 }
 
 int dos_mkdir(const char* path) {
-  std::optional<ResolvedPath> resolved = resolve_dos_path(path);
+  std::optional<ResolvedPath> resolved = resolve(path);
   if (!resolved) return -1;
   // DOS answers access denied for a name that exists, and for a device's.
-  if (resolved->host.exists || resolved->dos.names.empty() ||
-      is_device_name(resolved->dos.names.back())) {
+  if (resolved->host.exists || resolved->dos.names.empty()) {
+    note_host_error(EEXIST);
+    errno = EACCES;
+    return -1;
+  }
+  if (is_device_name(resolved->dos.names.back())) {
+    note_host_error(device_name);
     errno = EACCES;
     return -1;
   }
   if (::mkdir(resolved->host.path.c_str(), 0777) != 0) {
+    note_host_error(errno);
     errno =
         errno == EEXIST || errno == EACCES || errno == EPERM || errno == EROFS ? EACCES : ENOENT;
     return -1;

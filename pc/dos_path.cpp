@@ -125,7 +125,7 @@ Lookup find_entry(const fs::path& root, const fs::path& dir, const std::string& 
     fs::path target = fs::weakly_canonical(full, ec);
     if (ec || !inside(root, target)) continue;
     const fs::file_status status = fs::status(target, ec);
-    return {HostPath{target, fs::exists(status), fs::is_directory(status)}};
+    return {HostPath{target, fs::exists(status), fs::is_directory(status), true}};
   }
   return {};
 }
@@ -140,8 +140,8 @@ std::string DosPath::text() const {
 
 bool is_device_name(std::string_view stored) {
   const std::string_view base = stored.substr(0, stored.find('.'));
-  for (std::string_view device :
-       {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"}) {
+  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "COM1", "COM2", "COM3", "COM4",
+                                  "LPT1", "LPT2", "LPT3", "CLOCK$"}) {
     if (base == device) return true;
   }
   return false;
@@ -220,7 +220,7 @@ std::optional<HostPath> find_under_root(const fs::path& root,
       out = std::move(*found.entry);
     } else {
       out.path /= host_name(name);
-      out.exists = out.is_directory = false;
+      out.exists = out.is_directory = out.link = false;
     }
   }
   return out;

@@ -40,6 +40,7 @@ struct HostPath {
   std::filesystem::path path;
   bool exists = false;
   bool is_directory = false;
+  bool link = false;  // the name is a symlink inside the folder, `path` where it leads
 };
 
 // Looks the names up one directory at a time, ignoring case and scanning the
@@ -53,7 +54,7 @@ std::optional<HostPath> find_under_root(const std::filesystem::path& root,
                                         const std::vector<std::string>& names);
 
 // A stored name that DOS keeps for a device (CON, PRN, AUX, NUL, COM1..COM4,
-// LPT1..LPT3, with any extension): no file or directory can be made under it.
+// LPT1..LPT3, CLOCK$, with any extension): no file or directory can be made under it.
 bool is_device_name(std::string_view stored);
 
 // A host file name for a stored DOS name (80h..FFh as UTF-8 of their glyphs).

@@ -58,6 +58,7 @@ int16_t ask_display_question() {
   // Esc is refused: one of the three must be chosen.
   const int16_t answer = button_dialog(8, 3, 7, labels, lines, 1, dialog_attr, 0, 0, "");
   vid_scroll_rect(6, 0, 6, last_col, 0x07, 0, 0);
+  if (answer < 1) return 0;   // no dialog could be shown: no one answered
   if (answer == 3) return 1;  // different colours: a colour display
   if (answer == 1) return 2;  // illegible: treated as monochrome
   return 3;                   // shades of one colour
@@ -71,6 +72,8 @@ int16_t detect_display() {
   display_type = 0;
   bool missing = false;
   if (std::FILE* f = pc::dos_fopen(name, "rt")) {
+    // Three numbers need no more than this: a larger file is not read on.
+    pc::dos_read_limit(f, 4096);
     if (std::fscanf(f, "%d %d %d", &stored_type, &question_asked, &type_fixed) < 3) {
       stored_type = question_asked = type_fixed = 0;
     }
@@ -81,13 +84,17 @@ int16_t detect_display() {
   display_type = static_cast<int16_t>(stored_type);
   if (type_fixed != 0) return display_type;
 
-  // Known writable before the question, and written whole after it: a run
-  // stopped at the question, or a full disk, leaves the old settings. A new
-  // file is begun here, which is what shows that it can be made.
+  // A file that cannot be replaced ends the run before anything is asked, as
+  // one that cannot be opened for writing does. A new file is begun here, and
+  // written whole after the question: a run stopped at the question leaves
+  // the old settings. Where no new file can be made the run goes on without
+  // one, as it does when the file cannot be written at the end: the settings
+  // are an answer remembered, not a need of this run.
+  if (!missing && can_write_whole_file(name) == 0) cannot_write(name);
   char temp[whole_file_name_bytes];
   std::FILE* fresh = missing ? begin_whole_file(name, "wt", temp) : nullptr;
-  if (missing ? fresh == nullptr : can_write_whole_file(name) == 0) cannot_write(name);
 
+  bool answered = true;
   int16_t found = probe_vga();
   if (found == -1) {
     found = probe_ega();
@@ -96,7 +103,11 @@ int16_t detect_display() {
         found = probe_hercules();
       } else if (question_asked == 0) {
         found = ask_display_question();
-        question_asked = 1;
+        answered = found != 0;
+        if (answered)
+          question_asked = 1;
+        else
+          found = display_type;
       } else {
         found = display_type;
       }
@@ -108,10 +119,17 @@ int16_t detect_display() {
   const int n =
       std::snprintf(settings, sizeof settings, "%d %d %d", display_type, question_asked, 0);
   const auto bytes = static_cast<std::size_t>(n);
-  const int16_t written =
-      fresh ? finish_whole_file(fresh, temp, name, std::fwrite(settings, 1, bytes, fresh) == bytes)
-            : write_whole_file(name, "wt", settings, bytes);
-  if (written == 0) cannot_write(name);
+  if (!answered) {
+    // Nothing is kept of an answer no one gave.
+    if (fresh) {
+      std::fclose(fresh);
+      pc::dos_remove(temp);
+    }
+  } else if (fresh) {
+    finish_whole_file(fresh, temp, name, std::fwrite(settings, 1, bytes, fresh) == bytes);
+  } else if (!missing) {
+    write_whole_file(name, "wt", settings, bytes, true);
+  }
   return display_type;
 }
 

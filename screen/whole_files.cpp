@@ -1,6 +1,7 @@
-// Files written whole or not at all: the text goes to a temporary name beside
-// the file and takes the file's name only once every byte is written and the
-// file is closed without error. The old file stays as it was until then.
+// Files written whole or not at all: the text goes to a temporary file made
+// new beside the file and takes the file's name only once every byte is
+// written and the file is closed without error. The old file stays as it was
+// until then, and nothing that had the temporary's name is ever touched.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +13,13 @@ namespace corvana {
 
 namespace {
 
-// The same name with the extension $$$: "C:\KESTO.BAT" gives "C:\KESTO.$$$".
-void temporary_name(const char* path, char* temp) {
+// The names a temporary file may take: the file's own with the extension
+// $$$, then $01 to $99, for when a leftover or another run holds the first.
+constexpr int temporary_names = 100;
+
+// Temporary name `i` of `path`: "C:\KESTO.BAT" gives "C:\KESTO.$$$", then
+// "C:\KESTO.$01".
+void temporary_name(const char* path, int i, char* temp) {
   std::snprintf(temp, whole_file_name_bytes, "%s", path);
   char* name = temp;
   for (char* p = temp; *p; ++p) {
@@ -21,7 +27,24 @@ void temporary_name(const char* path, char* temp) {
   }
   if (char* dot = std::strchr(name, '.')) *dot = '\0';
   const std::size_t used = std::strlen(temp);
-  std::snprintf(temp + used, whole_file_name_bytes - used, ".$$$");
+  if (i == 0)
+    std::snprintf(temp + used, whole_file_name_bytes - used, ".$$$");
+  else
+    std::snprintf(temp + used, whole_file_name_bytes - used, ".$%02d", i);
+}
+
+// A new file beside `path` under the first temporary name nothing holds,
+// opened in `mode`; null when none can be made, `temp` naming the last tried.
+std::FILE* make_temporary(const char* path, const char* mode, char* temp) {
+  char exclusive[8];
+  std::snprintf(exclusive, sizeof exclusive, "%sx", mode);
+  for (int i = 0; i < temporary_names; ++i) {
+    temporary_name(path, i, temp);
+    if (std::strcmp(temp, path) == 0) continue;  // a file named as a temporary is
+    if (std::FILE* f = pc::dos_fopen(temp, exclusive)) return f;
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
 }
 
 // Whether two files hold the same bytes; false when either cannot be read.
@@ -65,40 +88,33 @@ int16_t put_in_place(const char* temp, const char* path, bool written) {
   return 0;
 }
 
-}  // namespace
-
-int16_t can_write_whole_file(const char* path) {
-  if (pc::dos_access(path, 2) == 0) return 1;
-  if (errno != ENOENT) return 0;
-  // A new file: whether one can be made where it would go.
-  char temp[whole_file_name_bytes];
-  temporary_name(path, temp);
-  std::FILE* f = pc::dos_fopen(temp, "wb");
-  if (!f) return 0;
-  std::fclose(f);
-  pc::dos_remove(temp);
-  return 1;
-}
-
-int16_t write_whole_file(const char* path, const char* mode, const char* bytes, std::size_t n) {
-  // Read back as written: text mode compares the text, not its line ends.
-  const char* read_mode = mode[0] && mode[1] == 'b' ? "rb" : "r";
-  if (holds(path, read_mode, bytes, n)) return 1;
-  // Known to differ: written and put in place without a second look.
-  char temp[whole_file_name_bytes];
-  temporary_name(path, temp);
-  std::FILE* f = pc::dos_fopen(temp, mode);
-  if (!f) return 0;
+// The bytes written whole in place of `path`: 1; 0 when the temporary file
+// was made but not written or put in place; -1 when none could be made.
+int replace(const char* path, const char* mode, const char* bytes, std::size_t n, char* temp) {
+  std::FILE* f = make_temporary(path, mode, temp);
+  if (!f) return -1;
   const bool written = std::fwrite(bytes, 1, n, f) == n;
   return put_in_place(temp, path, std::fclose(f) == 0 && written);
 }
 
+const char* read_mode(const char* mode) { return mode[0] && mode[1] == 'b' ? "rb" : "r"; }
+
+}  // namespace
+
+int16_t can_write_whole_file(const char* path) {
+  return pc::dos_access(path, 2) == 0 || errno == ENOENT ? 1 : 0;
+}
+
 std::FILE* begin_whole_file(const char* path, const char* mode, char* temp) {
-  temporary_name(path, temp);
   // A name that exists and cannot be replaced (a directory, a read-only
   // file) would fail only at the end: refuse it before anything is asked.
-  if (pc::dos_access(path, 2) != 0 && errno != ENOENT) return nullptr;
-  return pc::dos_fopen(temp, mode);
+  if (can_write_whole_file(path) == 0) {
+    pc::report_write_failure(path);
+    return nullptr;
+  }
+  std::FILE* f = make_temporary(path, mode, temp);
+  if (!f) pc::report_write_failure(path, temp);
+  return f;
 }
 
 int16_t finish_whole_file(std::FILE* f, const char* temp, const char* path, bool written) {
@@ -110,7 +126,32 @@ int16_t finish_whole_file(std::FILE* f, const char* temp, const char* path, bool
     pc::dos_remove(temp);
     return 1;
   }
-  return put_in_place(temp, path, written);
+  if (put_in_place(temp, path, written) == 1) return 1;
+  pc::report_write_failure(path);
+  return 0;
+}
+
+int16_t write_whole_file(const char* path, const char* mode, const char* bytes, std::size_t n,
+                         bool or_in_place) {
+  // Read back as written: text mode compares the text, not its line ends.
+  if (holds(path, read_mode(mode), bytes, n)) return 1;
+  if (can_write_whole_file(path) == 0) {
+    pc::report_write_failure(path);
+    return 0;
+  }
+  // Known to differ: written and put in place without a second look.
+  char temp[whole_file_name_bytes];
+  const int replaced = replace(path, mode, bytes, n, temp);
+  if (replaced == 1) return 1;
+  if (or_in_place && pc::dos_access(path, 0) == 0) {
+    std::FILE* f = pc::dos_fopen(path, mode);
+    const bool written = f && std::fwrite(bytes, 1, n, f) == n;
+    if (f && std::fclose(f) == 0 && written) return 1;
+    pc::report_write_failure(path);
+    return 0;
+  }
+  pc::report_write_failure(path, replaced < 0 ? temp : nullptr);
+  return 0;
 }
 
 }  // namespace corvana

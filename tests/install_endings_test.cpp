@@ -13,76 +13,18 @@
 #include <string>
 
 #include "emulated.h"
+#include "headless_installer.h"
 #include "pty_installer.h"
-#include "run_program.h"
 
 namespace corvana::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const char* program() { return std::getenv("CORVANA_INSTALL"); }
-
-constexpr const char* whole_install = "<Enter><Enter>Ann<Enter><Enter><Enter>";
-
-// The installer headless on `drive` with the keys, its file size limited to
-// `size_limit` bytes (the disk fills there); its exit status, and what it
-// wrote to standard error and as its last screen.
-struct Headless {
-  int status = -1;
-  std::string errors, screen;
-};
-// All a pipe gives until its writer closes it.
-std::string drain(int fd) {
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;)
-    out.append(buf, static_cast<std::size_t>(n));
-  close(fd);
-  return out;
-}
-
-Headless run_headless(const fs::path& drive, const std::string& keys,
-                      rlim_t size_limit = RLIM_INFINITY) {
-  // The screen and the errors come through pipes, which a full disk leaves alone.
-  int screen[2], errors[2];
-  if (pipe(screen) != 0 || pipe(errors) != 0) return {};
-  pid_t child = fork();
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{size_limit, size_limit};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    dup2(screen[1], STDOUT_FILENO);
-    dup2(errors[1], STDERR_FILENO);
-    const std::string drive_option = "C=" + drive.string();
-    execl(program(), program(), "--drive", drive_option.c_str(), "--keys", keys.c_str(), "--screen",
-          "-", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(screen[1]);
-  close(errors[1]);
-  Headless r;
-  r.screen = drain(screen[0]);  // a screen's 25 lines fit the pipe: no deadlock
-  r.errors = drain(errors[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-// Row r of a screen written as text, without its trailing blanks.
-std::string screen_row(const std::string& screen, int r) {
-  std::size_t at = 0;
-  for (int i = 0; i < r && at != std::string::npos; ++i) at = screen.find('\n', at) + 1;
-  std::string row = screen.substr(at, screen.find('\n', at) - at);
-  row.erase(row.find_last_not_of(' ') + 1);
-  return row;
-}
-
 class InstallEndings : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(program(), nullptr) << "CORVANA_INSTALL names the installer to run";
+    ASSERT_NE(installer_program(), nullptr) << "CORVANA_INSTALL names the installer to run";
   }
   TempDir drive;
 };
@@ -155,8 +97,9 @@ TEST_F(InstallEndings, AFullDiskLeavesNoHalfFileAndSaysWhichFile) {
     const char* row_9;
     const char* what;
   } cases[] = {
-      {0, "", 0, "C:\\ATTRIB.DAT", "ATTRIB.DAT", "",
-       "a settings file that cannot be written ended the run in silence"},
+      {0, whole_install, 0, "C:\\KESTO.BAT", "KESTO.BAT",
+       "Unable to create file KESTO.BAT on hard disk",
+       "a disk with no room for a byte: the settings file stops nothing, the launcher is told"},
       {8, "<Enter><Enter>Annabelle Smith<Enter><Enter><Enter>", 0, "C:\\KESTO.BAT", "KESTO.BAT",
        "Unable to create file KESTO.BAT on hard disk",
        "an owner file or launcher cut short was left at 0 bytes"},

@@ -5,6 +5,7 @@
 #include "menu/menu.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -413,6 +414,27 @@ TEST_F(Menus, AWholeFileFillsTheMenu) {
   EXPECT_EQ(m->avail[1], 1);
   EXPECT_EQ(m->avail[2], 0);
   EXPECT_EQ(messages_shown(), 0u);
+}
+
+TEST_F(Menus, AFileOfGigabytesCostsWhatASmallOneDoes) {
+  // The menu, then four gigabytes the host keeps sparse: the loader reads
+  // what its format can use and no further.
+  start();
+  const std::string name = put_file(three_items);
+  std::filesystem::resize_file(drive_c.path() / "menu.mnu", uintmax_t{4} << 30);
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  const int16_t n = load_menu(name.c_str());
+  getrusage(RUSAGE_SELF, &after);
+  ASSERT_EQ(n, 1);
+  EXPECT_STREQ(get_menu(n)->strings[3], " Print ");
+  EXPECT_EQ(messages_shown(), 0u);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kilobytes more at the peak";
+  const auto seconds = [](const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  EXPECT_LT(seconds(after) - seconds(before), 0.5);
 }
 
 TEST_F(Menus, FilesReadAsTheirLinesSay) {

@@ -1,9 +1,15 @@
 // The DOS file layer as a program sees it: paths on drives and current
 // directories, names cut and refused as DOS does, directories made and
 // entered, text and binary streams, the drive's walls and the free space.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -171,21 +177,23 @@ TEST_F(DosFiles, MkdirAnswersAsDos) {
   fs::create_directory(c() / "lower");
   put(c() / "FILE.TXT", "");
   const MkdirCase cases[] = {
-      {"\\NEWDIR", 0},               // a new directory, at the root
-      {"sub", 0},                    // relative to the current directory, stored upper case
-      {"c:\\kesto", EACCES},         // an existing directory, as DOS's access denied
-      {"\\LOWER", EACCES},           // an existing directory in another casing
-      {"\\FILE.TXT", EACCES},        // a file holds the name
-      {"C:\\", EACCES},              // the root always exists
-      {"\\NONE\\SUB", ENOENT},       // the parent does not exist
-      {"\\FILE.TXT\\SUB", ENOENT},   // the parent is a file
-      {"\\A*B", ENOENT},             // a name DOS refuses
-      {"Q:\\DIR", ENOENT},           // a drive that does not exist
-      {"\\CON", EACCES},             // a device's name, as DOS refuses it
-      {"\\kesto\\nul.txt", EACCES},  // with an extension, in any folder
-      {"\\LPT3", EACCES},            // each printer port
-      {"\\COM4.X", EACCES},          // each serial port
-      {"\\COM5", 0},                 // not a device: DOS has four serial ports
+      {"\\NEWDIR", 0},                // a new directory, at the root
+      {"sub", 0},                     // relative to the current directory, stored upper case
+      {"c:\\kesto", EACCES},          // an existing directory, as DOS's access denied
+      {"\\LOWER", EACCES},            // an existing directory in another casing
+      {"\\FILE.TXT", EACCES},         // a file holds the name
+      {"C:\\", EACCES},               // the root always exists
+      {"\\NONE\\SUB", ENOENT},        // the parent does not exist
+      {"\\FILE.TXT\\SUB", ENOENT},    // the parent is a file
+      {"\\A*B", ENOENT},              // a name DOS refuses
+      {"Q:\\DIR", ENOENT},            // a drive that does not exist
+      {"\\CON", EACCES},              // a device's name, as DOS refuses it
+      {"\\kesto\\nul.txt", EACCES},   // with an extension, in any folder
+      {"\\LPT3", EACCES},             // each printer port
+      {"\\COM4.X", EACCES},           // each serial port
+      {"\\COM5", 0},                  // not a device: DOS has four serial ports
+      {"\\CLOCK$", EACCES},           // the clock is a device too
+      {"\\KESTO\\clock$.x", EACCES},  // in any folder, with any extension
   };
   for (const MkdirCase& t : cases) {
     SCOPED_TRACE(t.path);
@@ -392,7 +400,16 @@ TEST_F(DosFiles, OpenRefusals) {
       {"\\A.TXT", "rw", EINVAL},       // modes beyond r, w, a with t or b
       {"\\A.TXT", "x", EINVAL},        // modes beyond r, w, a with t or b
       {"\\A.TXT", "", EINVAL},         // an empty mode
+      {"\\A.TXT", "rx", EINVAL},       // x makes a file new: only with w
+      {"\\RO.TXT", "w", EACCES},       // a file none may write, for the superuser too
+      {"\\RO.TXT", "a", EACCES},       // nor appended to
+      {"\\RO.TXT", "wx", EEXIST},      // x makes no file where one is
+      {"\\KESTO", "wx", EEXIST},       // nor where a directory is
+      {"\\LINK.TXT", "wx", EEXIST},    // nor through a dangling link
   };
+  put(c() / "RO.TXT", "kept");
+  fs::permissions(c() / "RO.TXT", fs::perms::owner_read, fs::perm_options::replace);
+  fs::create_symlink(fs::canonical(c()) / "NEW.TXT", c() / "LINK.TXT");
   for (const OpenRefusal& t : cases) {
     SCOPED_TRACE(std::string(t.path) + " " + t.mode);
     errno = 0;
@@ -400,6 +417,61 @@ TEST_F(DosFiles, OpenRefusals) {
     EXPECT_EQ(errno, t.errno_wanted);
   }
   EXPECT_FALSE(fs::exists(c() / "A.TXT"));
+  EXPECT_EQ(read_file(c() / "RO.TXT"), "kept");
+  EXPECT_FALSE(fs::exists(c() / "NEW.TXT")) << "the dangling link was followed";
+  EXPECT_EQ(read_all("\\RO.TXT", "r"), "kept") << "a read-only file is read";
+  ASSERT_TRUE(create("\\NEW.TXT", "new", "wx"));
+  EXPECT_EQ(read_file(c() / "NEW.TXT"), "new");
+}
+
+TEST_F(DosFiles, OnlyRegularFilesOpenAndNoneIsWaitedOn) {
+  // A pipe with a reader waiting on it, so that opening it to write would
+  // succeed; a socket; a device where the host lets one be made.
+  ASSERT_EQ(::mkfifo((c() / "PIPE").c_str(), 0666), 0);
+  const int reader = ::open((c() / "PIPE").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(::mkfifo((c() / "LONELY").c_str(), 0666), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (c() / "SOCKET").c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const bool device = ::mknod((c() / "NULL.DEV").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  std::vector<const char*> names = {"\\PIPE", "\\LONELY", "\\SOCKET"};
+  if (device) names.push_back("\\NULL.DEV");
+  for (const char* name : names) {
+    for (const char* mode : {"r", "rb", "w", "a"}) {
+      SCOPED_TRACE(std::string(name) + " " + mode);
+      errno = 0;
+      EXPECT_EQ(pc::dos_fopen(name, mode), nullptr);
+      EXPECT_EQ(errno, EACCES);
+      pc::report_write_failure(name);
+      EXPECT_EQ(machine->error_lines.back().substr(machine->error_lines.back().rfind(": ")),
+                ": Not a regular file");
+    }
+  }
+  char byte;
+  EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing was written into the pipe";
+  ::close(reader);
+  ::close(sock);
+}
+
+TEST_F(DosFiles, AFileIsReadAsItIsTakenAndNoFurther) {
+  // A line end split across the reading's 4096-byte steps, and a lone CR
+  // that ends one of them.
+  const std::string step(4095, 'a');
+  put(c() / "LINES.TXT", step + "\r\nb" + std::string(4093, 'c') + "\rd\x1a" + "after");
+  EXPECT_EQ(read_all("\\LINES.TXT", "r"), step + "\nb" + std::string(4093, 'c') + "\rd");
+  EXPECT_EQ(read_all("\\LINES.TXT", "rb").size(), 4095u + 2 + 1 + 4093 + 2 + 1 + 5);
+
+  // A reader's limit ends the file there.
+  std::FILE* f = pc::dos_fopen("\\LINES.TXT", "rb");
+  ASSERT_NE(f, nullptr);
+  pc::dos_read_limit(f, 10);
+  std::string back(100, '\0');
+  EXPECT_EQ(pc::dos_read(f, back.data(), 100), 10);
+  EXPECT_EQ(pc::dos_read(f, back.data(), 100), 0);
+  std::fclose(f);
 }
 
 TEST_F(DosFiles, FcloseReportsAFailedHostWrite) {

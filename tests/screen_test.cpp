@@ -188,6 +188,52 @@ TEST_F(Question, IsAskedOncePerSettingsFile) {
   EXPECT_EQ(ch(6, 40), 'X') << "the mode was not set again";
 }
 
+TEST_F(Question, WithoutTheScreenNoAnswerIsTakenOrKept) {
+  // Before open_screen the dialogs show nothing and give -1: no one answered.
+  struct Case {
+    const char* before;  // attrib.dat, or null for none
+    const char* fault;
+  } cases[] = {
+      {nullptr, "a settings file was made from an answer no one gave"},
+      {"0 0 0", "the settings file was marked asked and took the shades"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    fs::remove(settings_file());
+    if (c.before) std::ofstream(settings_file(), std::ios::binary) << c.before;
+    desc.adapter = *pc::adapter_by_name("cga");
+    boot_library();
+    EXPECT_EQ(detect_display(), 0);
+    EXPECT_EQ(fs::exists(settings_file()), c.before != nullptr);
+    if (c.before) {
+      EXPECT_EQ(settings(), c.before);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(drive_c.path()), {}), c.before ? 1 : 0)
+        << "a temporary file was left";
+  }
+}
+
+TEST_F(Question, AnAnswerThatCannotBeKeptIsUsedForThisRun) {
+  // Every temporary name of the settings file is taken and there is none to
+  // rewrite: the answer is this run's, and the run is told so.
+  fs::create_directory(drive_c.path() / "ATTRIB.$$$");
+  for (int i = 1; i < 100; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ATTRIB.$%02d", i);
+    fs::create_directory(drive_c.path() / name);
+  }
+  ASSERT_TRUE(ask("<Enter><Right><Enter>"));
+  EXPECT_EQ(display_type, 3);
+  EXPECT_EQ(std::memcmp(attr_palette, shade_palette, sizeof attr_palette), 0);
+  EXPECT_FALSE(fs::exists(settings_file()));
+  ASSERT_EQ(machine->error_lines.size(), 1u);
+  EXPECT_EQ(machine->error_lines[0], "cannot write C:\\ATTRIB.DAT (" +
+                                         (fs::canonical(drive_c.path()) / "ATTRIB.DAT").string() +
+                                         "): its temporary file C:\\ATTRIB.$99 (" +
+                                         (fs::canonical(drive_c.path()) / "ATTRIB.$99").string() +
+                                         ") cannot be made: File exists");
+}
+
 // The same machine through the installer program, headless.
 class QuestionInTheInstaller : public ::testing::Test {
  protected:

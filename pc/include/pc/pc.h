@@ -68,21 +68,31 @@ void heap_free(void* block);
 
 // The C library's file and directory calls on DOS paths (drive letter,
 // backslashes, current drive and directory, case-insensitive, 8.3 names).
-// Modes r, w, rt, wt translate line ends as DOS does; rb, wb do not. The
-// result is an ordinary stream for fprintf, fscanf, fgets, fread, fwrite and
-// fclose; null with errno set when the file cannot be opened.
+// Modes r, w, rt, wt translate line ends as DOS does; rb, wb do not; x after
+// a writing mode (wx, wbx, wtx) makes the file new, and refuses with EEXIST a
+// name that anything holds (a file, directory or link). The result is an
+// ordinary stream for fprintf, fscanf, fgets, fread, fwrite and fclose; null
+// with errno set when the file cannot be opened. Only regular files open: a
+// pipe, socket or device on a drive is refused at once (EACCES), never
+// waited on, and so is a file none may write when it is opened to write.
 std::FILE* dos_fopen(const char* path, const char* mode);
+// From here the stream, open for reading, reads at most `bytes` more of its
+// file and then ends as at the file's end: for a reader whose format can use
+// no more, so that a file of gigabytes costs what a small one does.
+void dos_read_limit(std::FILE* f, uint64_t bytes);
 // mkdir and chdir: 0, or -1 with errno (EACCES for a name that exists,
 // ENOENT for a missing parent or a name DOS cannot hold).
 int dos_mkdir(const char* path);
 int dos_chdir(const char* path);
 // remove, and rename within one drive: 0, or -1 with errno (ENOENT, EACCES,
 // EXDEV). Where DOS refuses a new name that exists, rename here puts the file
-// in that name's place in one step, so that a file replaced is never missing.
+// in that name's place in one step, so that a file replaced is never missing,
+// and gives it the permission bits of the file it replaces.
 int dos_remove(const char* path);
 int dos_rename(const char* from, const char* to);
 // access: 0 when the path names a file or directory that exists (mode 0) and
-// may be written (mode 2: a file, not read-only); -1 with ENOENT or EACCES.
+// may be written (mode 2: a regular file, not read-only); -1 with ENOENT or
+// EACCES.
 int dos_access(const char* path, int mode);
 
 // One low-level write or read on the stream's file, as on its descriptor:
@@ -93,7 +103,11 @@ int dos_read(std::FILE* f, void* data, unsigned count);
 // Tells the user, on the host's standard error once the screen is given
 // back, that the file at `path` could not be written: its DOS name, where it
 // lives on the host and the host's reason for the last failed file call.
-void report_write_failure(const char* path);
+// With `temporary`, the temporary file it was to be written under is the one
+// that could not be made, and is named the same way.
+void report_write_failure(const char* path, const char* temporary = nullptr);
+// The same for a directory that could not be made.
+void report_mkdir_failure(const char* path);
 
 // The C library's exit: flushes and ends the program with INT 21h AH=4Ch.
 // On the emulated PC it ends the process through the machine's on_exit when

@@ -27,12 +27,14 @@ void reset_library_state();
 
 // The display-type code, from the settings file, the BIOS queries or the
 // user; rewrites the settings file, or ends the program with exit code 0
-// when it cannot be written.
+// when one that exists cannot be replaced. A settings file that cannot be
+// made or written is told on standard error and the run goes on without it.
 int16_t detect_display();
 
 // Sets video mode 3, shows four words in four colours and asks in two
 // dialogs how they look: 1 different colours, 2 illegible, 3 shades of one
-// colour. Row 6 is blank again afterwards, and the cursor is back where it
+// colour; 0 when the dialogs could not be shown (no screen), so no one
+// answered. Row 6 is blank again afterwards, and the cursor is back where it
 // was, with its former kind.
 int16_t ask_display_question();
 
