@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "console/console.h"
 #include "field/field.h"
 #include "library_case.h"
@@ -67,6 +68,7 @@ class Field : public testing::LibraryCase {
 };
 
 struct EditCase {
+  const char* name;  // the fault the row guards, as the case's name
   const char* text;
   int16_t width;
   int16_t type;
@@ -95,53 +97,69 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, FieldEditing,
     ::testing::Values(
         // Typing must start in overwrite mode on the first cell.
-        EditCase{"abc", 10, 1, "xy<Enter>", "xyc", "xyc       ", 0},
+        EditCase{"typing_overwrites_from_first_cell", "abc", 10, 1, "xy<Enter>", "xyc",
+                 "xyc       ", 0},
         // Ins must switch to insert mode.
-        EditCase{"abc", 10, 1, "<Ins>x<Enter>", "xabc", "xabc      ", 0},
+        EditCase{"ins_switches_to_insert", "abc", 10, 1, "<Ins>x<Enter>", "xabc", "xabc      ", 0},
         // A second Ins must go back to overwrite mode.
-        EditCase{"abc", 10, 1, "<Ins><Ins>x<Enter>", "xbc", "xbc       ", 0},
+        EditCase{"second_ins_back_to_overwrite", "abc", 10, 1, "<Ins><Ins>x<Enter>", "xbc",
+                 "xbc       ", 0},
         // End must put the cursor after the text so typing appends.
-        EditCase{"abc", 10, 1, "<End>d<Enter>", "abcd", "abcd      ", 0},
+        EditCase{"end_then_typing_appends", "abc", 10, 1, "<End>d<Enter>", "abcd", "abcd      ", 0},
         // A full field in insert mode must replace, not insert.
-        EditCase{"abc", 3, 1, "<Ins>x<Enter>", "xbc", "xbc", 0},
+        EditCase{"full_field_insert_replaces", "abc", 3, 1, "<Ins>x<Enter>", "xbc", "xbc", 0},
         // Insert mode must grow the text only until the field is full.
-        EditCase{"ab", 3, 1, "<Ins>xy<Enter>", "xyb", "xyb", 0},
+        EditCase{"insert_grows_until_full", "ab", 3, 1, "<Ins>xy<Enter>", "xyb", "xyb", 0},
         // Typing past the last cell must replace the last character.
-        EditCase{"", 3, 1, "abcde<Enter>", "abe", "abe", 0},
+        EditCase{"past_last_cell_replaces_last", "", 3, 1, "abcde<Enter>", "abe", "abe", 0},
         // Backspace must delete before the cursor and blank the uncovered cell.
-        EditCase{"abc", 10, 1, "<End><BS><Enter>", "ab", "ab        ", 0},
-        EditCase{"abcd", 10, 1, "<Right><Right><BS><Enter>", "acd", "acd       ", 0},
+        EditCase{"backspace_at_end_blanks_cell", "abc", 10, 1, "<End><BS><Enter>", "ab",
+                 "ab        ", 0},
+        EditCase{"backspace_inside_closes_up", "abcd", 10, 1, "<Right><Right><BS><Enter>", "acd",
+                 "acd       ", 0},
         // Del must delete under the cursor and blank the uncovered cell.
-        EditCase{"abc", 10, 1, "<Del><Enter>", "bc", "bc        ", 0},
+        EditCase{"del_closes_up_and_blanks", "abc", 10, 1, "<Del><Enter>", "bc", "bc        ", 0},
         // Left, Right and Home must move the cursor within the text.
-        EditCase{"abc", 10, 1, "<Right><Right><Left>x<Enter>", "axc", "axc       ", 0},
-        EditCase{"abc", 10, 1, "<End><Home>x<Enter>", "xbc", "xbc       ", 0},
+        EditCase{"right_and_left_move_in_text", "abc", 10, 1, "<Right><Right><Left>x<Enter>", "axc",
+                 "axc       ", 0},
+        EditCase{"home_moves_to_first_cell", "abc", 10, 1, "<End><Home>x<Enter>", "xbc",
+                 "xbc       ", 0},
         // Home, Left and Backspace at the first cell must be refused.
-        EditCase{"abc", 10, 1, "<Home><Left><BS><Enter>", "abc", "abc       ", 3},
+        EditCase{"first_cell_refuses_home_left_bs", "abc", 10, 1, "<Home><Left><BS><Enter>", "abc",
+                 "abc       ", 3},
         // Right and End at the end of the text must be refused.
-        EditCase{"ab", 10, 1, "<Right><Right><Right><End><Enter>", "ab", "ab        ", 2},
+        EditCase{"text_end_refuses_right_and_end", "ab", 10, 1, "<Right><Right><Right><End><Enter>",
+                 "ab", "ab        ", 2},
         // Del with no character under the cursor must be refused.
-        EditCase{"ab", 10, 1, "<End><Del><Enter>", "ab", "ab        ", 1},
+        EditCase{"del_past_text_refused", "ab", 10, 1, "<End><Del><Enter>", "ab", "ab        ", 1},
         // Del in an empty field must be refused, not blank a cell.
-        EditCase{"", 4, 1, "<Del><Enter>", "", "    ", 1},
+        EditCase{"del_in_empty_field_refused", "", 4, 1, "<Del><Enter>", "", "    ", 1},
         // Type 1 must refuse the tilde and take space and the right brace.
-        EditCase{"", 10, 1, "~ }<Enter>", " }", " }        ", 1},
+        EditCase{"type_1_refuses_tilde", "", 10, 1, "~ }<Enter>", " }", " }        ", 1},
         // Type 2 must take letters, digits and path characters only.
-        EditCase{"", 12, 2, "aZ09:\\*?_. -<Enter>", "aZ09:\\*?_.", "aZ09:\\*?_.  ", 2},
+        EditCase{"type_2_takes_path_characters", "", 12, 2, "aZ09:\\*?_. -<Enter>", "aZ09:\\*?_.",
+                 "aZ09:\\*?_.  ", 2},
         // PgUp, PgDn and shifted function keys must be refused in each text type.
-        EditCase{"ab", 10, 1, "<PgUp><PgDn><S-F1><S-F10><Enter>", "ab", "ab        ", 4},
-        EditCase{"ab", 10, 2, "<PgUp><PgDn><S-F1><S-F10><Enter>", "ab", "ab        ", 4},
+        EditCase{"type_1_refuses_page_and_shift_keys", "ab", 10, 1,
+                 "<PgUp><PgDn><S-F1><S-F10><Enter>", "ab", "ab        ", 4},
+        EditCase{"type_2_refuses_page_and_shift_keys", "ab", 10, 2,
+                 "<PgUp><PgDn><S-F1><S-F10><Enter>", "ab", "ab        ", 4},
         // A caller's text longer than the field must be cut to the field.
-        EditCase{"abcdefghijkl", 5, 1, "<Enter>", "abcde", "abcde", 0},
+        EditCase{"long_text_cut_to_field", "abcdefghijkl", 5, 1, "<Enter>", "abcde", "abcde", 0},
         // A function key must go to its hook and leave the field open, the
         // cursor where it was.
-        EditCase{"abc", 10, 1, "x<F2>y<F10><Enter>", "xyc", "xyc       ", 2}));
+        EditCase{"function_key_keeps_field_open", "abc", 10, 1, "x<F2>y<F10><Enter>", "xyc",
+                 "xyc       ", 2}),
+    testing::row_name);
 
 struct LeaveCase {
+  const char* name;  // the fault the row guards, as the case's name
   const char* keys;
   int16_t key;
   const char* stored;
 };
+
+std::ostream& operator<<(std::ostream& os, const LeaveCase& c) { return os << c.keys; }
 
 class FieldLeaving : public Field, public ::testing::WithParamInterface<LeaveCase> {};
 
@@ -154,17 +172,19 @@ TEST_P(FieldLeaving, LeaveKeyIsTheResultAndOnlyEscKeepsTheBuffer) {
 INSTANTIATE_TEST_SUITE_P(Keys, FieldLeaving,
                          ::testing::Values(
                              // Enter must store the text.
-                             LeaveCase{"xy<Enter>", key_enter, "xyc"},
+                             LeaveCase{"enter_stores", "xy<Enter>", key_enter, "xyc"},
                              // Up and Down must store like Enter and come back as themselves.
-                             LeaveCase{"xy<Up>", key_up, "xyc"},
-                             LeaveCase{"xy<Down>", key_down, "xyc"},
+                             LeaveCase{"up_stores", "xy<Up>", key_up, "xyc"},
+                             LeaveCase{"down_stores", "xy<Down>", key_down, "xyc"},
                              // Tab and Shift-Tab must store like Enter and come back as themselves.
-                             LeaveCase{"xy<Tab>", key_tab, "xyc"},
-                             LeaveCase{"xy<S-Tab>", key_shift_tab, "xyc"},
+                             LeaveCase{"tab_stores", "xy<Tab>", key_tab, "xyc"},
+                             LeaveCase{"shift_tab_stores", "xy<S-Tab>", key_shift_tab, "xyc"},
                              // Esc must leave the caller's buffer as it was.
-                             LeaveCase{"xyz<End>more<Esc>", key_esc, "abc"}));
+                             LeaveCase{"esc_keeps_buffer", "xyz<End>more<Esc>", key_esc, "abc"}),
+                         testing::row_name);
 
 struct KeptCase {
+  const char* name;  // the fault the row guards, as the case's name
   const char* text;
   int16_t width;
   const char* keys;
@@ -185,19 +205,26 @@ TEST_P(FieldLeftWithEsc, ShowsTheKeptTextOverTheWholeField) {
   for (int i = 0; i < c.width; ++i) EXPECT_EQ(attr(field_row, field_col + i), field_attr) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, FieldLeftWithEsc,
-                         ::testing::Values(
-                             // Characters typed past the kept text must not stay on screen.
-                             KeptCase{"abcde", 10, "xy<End>fg<Esc>", "abcde     "},
-                             // Characters typed over the kept text must give way to it.
-                             KeptCase{"abc", 5, "xyzuv<Esc>", "abc  "},
-                             // An empty kept text must leave the field blank.
-                             KeptCase{"", 4, "wxyz<Esc>", "    "}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FieldLeftWithEsc,
+    ::testing::Values(
+        // Characters typed past the kept text must not stay on screen.
+        KeptCase{"typed_past_kept_text_cleared", "abcde", 10, "xy<End>fg<Esc>", "abcde     "},
+        // Characters typed over the kept text must give way to it.
+        KeptCase{"typed_over_kept_text_restored", "abc", 5, "xyzuv<Esc>", "abc  "},
+        // An empty kept text must leave the field blank.
+        KeptCase{"empty_kept_text_blank", "", 4, "wxyz<Esc>", "    "}),
+    testing::row_name);
 
 struct PlaceCase {
+  const char* name;  // the fault the row guards, as the case's name
   int16_t row, col, width;
   int at_row, at_col, at_width;
 };
+
+std::ostream& operator<<(std::ostream& os, const PlaceCase& c) {
+  return os << "row " << c.row << " column " << c.col << " width " << c.width;
+}
 
 class FieldPlacing : public Field, public ::testing::WithParamInterface<PlaceCase> {};
 
@@ -214,21 +241,22 @@ TEST_P(FieldPlacing, FieldIsBroughtOntoTheScreen) {
 INSTANTIATE_TEST_SUITE_P(Places, FieldPlacing,
                          ::testing::Values(
                              // A width above 78 must become 78.
-                             PlaceCase{5, 0, 90, 5, 0, 78},
+                             PlaceCase{"width_above_78", 5, 0, 90, 5, 0, 78},
                              // A row below the screen must become row 0.
-                             PlaceCase{30, 10, 5, 0, 10, 5},
+                             PlaceCase{"row_below_screen", 30, 10, 5, 0, 10, 5},
                              // A row above the screen must become row 0.
-                             PlaceCase{-1, 10, 5, 0, 10, 5},
+                             PlaceCase{"row_above_screen", -1, 10, 5, 0, 10, 5},
                              // A field running past column 79 must move to column 0.
-                             PlaceCase{5, 70, 20, 5, 0, 20},
+                             PlaceCase{"past_column_79_moves_to_0", 5, 70, 20, 5, 0, 20},
                              // A field ending on column 79 must stay where asked.
-                             PlaceCase{5, 59, 20, 5, 59, 20},
+                             PlaceCase{"ending_on_column_79_stays", 5, 59, 20, 5, 59, 20},
                              // A field one column further must move to column 0.
-                             PlaceCase{5, 60, 20, 5, 0, 20},
+                             PlaceCase{"one_column_further_moves_to_0", 5, 60, 20, 5, 0, 20},
                              // A negative column must become column 0.
-                             PlaceCase{5, -3, 5, 5, 0, 5},
+                             PlaceCase{"negative_column", 5, -3, 5, 5, 0, 5},
                              // A width below 1 must become 1.
-                             PlaceCase{5, 10, 0, 5, 10, 1}));
+                             PlaceCase{"width_below_1", 5, 10, 0, 5, 10, 1}),
+                         testing::row_name);
 
 TEST_F(Field, WidthOneFieldStartingEmptyShowsHalfBlockFromSecondCharacter) {
   EXPECT_EQ(edit("<Snap>a<Snap>b<Snap><Enter>", "", 1), key_enter);
@@ -342,11 +370,16 @@ TEST_F(Field, LineEditorLeftWithEscKeepsTheCallersText) {
 }
 
 struct BufferCase {
+  const char* name;  // the fault the row guards, as the case's name
   int16_t pos, len;
   int16_t mode;
   const char* after;
   bool beeps;
 };
+
+std::ostream& operator<<(std::ostream& os, const BufferCase& c) {
+  return os << "mode " << c.mode << " at " << c.pos;
+}
 
 class EditBuffer : public Field, public ::testing::WithParamInterface<BufferCase> {};
 
@@ -362,23 +395,24 @@ TEST_P(EditBuffer, ChangesTheTextByMode) {
 INSTANTIATE_TEST_SUITE_P(Modes, EditBuffer,
                          ::testing::Values(
                              // Insert must move the rest of the text right.
-                             BufferCase{1, 4, 1, "aXbcd", false},
+                             BufferCase{"insert_moves_rest_right", 1, 4, 1, "aXbcd", false},
                              // Insert at the end must append.
-                             BufferCase{4, 4, 1, "abcdX", false},
+                             BufferCase{"insert_at_end_appends", 4, 4, 1, "abcdX", false},
                              // Delete must move the rest of the text left.
-                             BufferCase{1, 4, 2, "acd", false},
+                             BufferCase{"delete_moves_rest_left", 1, 4, 2, "acd", false},
                              // Delete of the last character must shorten the text.
-                             BufferCase{3, 4, 2, "abc", false},
+                             BufferCase{"delete_last_shortens", 3, 4, 2, "abc", false},
                              // Mode 3 must write a minus sign.
-                             BufferCase{0, 4, 3, "-bcd", false},
+                             BufferCase{"mode_3_writes_minus", 0, 4, 3, "-bcd", false},
                              // Overwrite must replace the character.
-                             BufferCase{0, 4, 4, "Xbcd", false},
+                             BufferCase{"overwrite_replaces", 0, 4, 4, "Xbcd", false},
                              // Overwrite at the terminator must grow the text.
-                             BufferCase{4, 4, 4, "abcdX", false},
+                             BufferCase{"overwrite_at_terminator_grows", 4, 4, 4, "abcdX", false},
                              // An unknown mode must beep and change nothing: 0, below the modes,
-                             BufferCase{0, 4, 0, "abcd", true},
+                             BufferCase{"mode_0_beeps", 0, 4, 0, "abcd", true},
                              // ... and 5, above them.
-                             BufferCase{0, 4, 5, "abcd", true}));
+                             BufferCase{"mode_5_beeps", 0, 4, 5, "abcd", true}),
+                         testing::row_name);
 
 TEST_F(Field, EditBufferNeverWritesPastTheBuffer) {
   start("");

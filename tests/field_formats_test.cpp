@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "console/console.h"
 #include "field/field.h"
 #include "json_reader.h"
@@ -337,6 +338,7 @@ class Fields : public testing::LibraryCase {
 const std::string answer_and_leave = "<snap><Enter><snap><Esc>";
 
 struct NumberCase {
+  const char* name;  // the fault the row guards, as the case's name
   int16_t type;
   double min, max, start;
   std::string keys;
@@ -402,40 +404,66 @@ INSTANTIATE_TEST_SUITE_P(
     Typed, NumberFields,
     ::testing::Values(
         // Typing over "5  " converts the new digit; the blanks are ignored.
-        NumberCase{3, 0, 100, 5, "7<Enter>", 7, "7", {}},
+        NumberCase{"digit_over_blanks_converts", 3, 0, 100, 5, "7<Enter>", 7, "7", {}},
         // The bounds' whole parts: 1.9 lets 1 in.
-        NumberCase{3, 1.9, 10.9, 5, "1<Enter>", 1, "1", {}},
+        NumberCase{"bound_1_9_lets_1_in", 3, 1.9, 10.9, 5, "1<Enter>", 1, "1", {}},
         // 10.9 lets 10 in.
-        NumberCase{3, 1.9, 10.9, 5, "10<Enter>", 10, "10", {}},
+        NumberCase{"bound_10_9_lets_10_in", 3, 1.9, 10.9, 5, "10<Enter>", 10, "10", {}},
         // 11 is out; the message rounds the bounds.
-        NumberCase{3, 1.9, 10.9, 5, "11<Enter>", 5, "5", sorry("2 and 11")},
+        NumberCase{"above_whole_bound_refused", 3, 1.9, 10.9, 5, "11<Enter>", 5, "5",
+                   sorry("2 and 11")},
         // Bounds beyond 16 bits still let the lowest value in.
-        NumberCase{3, -1e9, 1e9, 5, "-32768<Enter>", -32768, "-32768", {}},
+        NumberCase{
+            "wide_bounds_let_lowest_in", 3, -1e9, 1e9, 5, "-32768<Enter>", -32768, "-32768", {}},
         // A number beyond 16 bits is refused, naming the bounds the field can hold.
-        NumberCase{3, -1e6, 1e6, 5, "40000<Enter>", 5, "5", sorry("-32768 and 32767")},
+        NumberCase{"beyond_16_bits_refused", 3, -1e6, 1e6, 5, "40000<Enter>", 5, "5",
+                   sorry("-32768 and 32767")},
         // 65541 must not wrap to 5 and pass.
-        NumberCase{3, 0, 100, 5, "65541<Enter>", 5, "5", sorry("0 and 100")},
+        NumberCase{"no_wrap_at_65541", 3, 0, 100, 5, "65541<Enter>", 5, "5", sorry("0 and 100")},
         // Nor 2^32 + 5.
-        NumberCase{3, 0, 100, 5, "4294967301<Enter>", 5, "5", sorry("0 and 100")},
+        NumberCase{"no_wrap_at_2_to_32", 3, 0, 100, 5, "4294967301<Enter>", 5, "5",
+                   sorry("0 and 100")},
         // The field shows the separators only once the value is accepted.
-        NumberCase{4, 0, 1e7, 1234567, "<Enter>", 1234567, "1,234,567", {}},
+        NumberCase{
+            "separators_once_accepted", 4, 0, 1e7, 1234567, "<Enter>", 1234567, "1,234,567", {}},
         // Commas where the user typed them are dropped, then put where they belong.
-        NumberCase{4, 0, 1e7, 0, "12,34<Enter>", 1234, "1,234", {}},
+        NumberCase{"typed_commas_regrouped", 4, 0, 1e7, 0, "12,34<Enter>", 1234, "1,234", {}},
         // A whole-number field names whole bounds.
-        NumberCase{4, 0, 100, 0, "101<Enter>", 0, "0", sorry("0 and 100")},
+        NumberCase{"whole_field_names_whole_bounds", 4, 0, 100, 0, "101<Enter>", 0, "0",
+                   sorry("0 and 100")},
         // Typed over "0.00": sign, groups and decimals.
-        NumberCase{5, -1e7, 1e7, 0, "-1234567.50<Enter>", -1234567.5, "-1,234,567.50", {}},
+        NumberCase{"amount_sign_groups_decimals",
+                   5,
+                   -1e7,
+                   1e7,
+                   0,
+                   "-1234567.50<Enter>",
+                   -1234567.5,
+                   "-1,234,567.50",
+                   {}},
         // One decimal: the commas fall as if there were two.
-        NumberCase{5, 0, 1e5, 0, "12345.5<Enter>", 12345.5, "1,2345.5", {}},
+        NumberCase{
+            "one_decimal_grouped_as_two", 5, 0, 1e5, 0, "12345.5<Enter>", 12345.5, "1,2345.5", {}},
         // An amount field names bounds with two decimals.
-        NumberCase{5, 0, 100, 0, "200.00<Enter>", 0, "0.00", sorry("0.00 and 100.00")},
+        NumberCase{"amount_names_two_decimals", 5, 0, 100, 0, "200.00<Enter>", 0, "0.00",
+                   sorry("0.00 and 100.00")},
         // Bounds too wide for one line: the message goes on over two, and
         // the field is refused all the same.
-        NumberCase{5, 0, 1e40, 0, "-1<Enter>", 0, "0.00", sorry("0.00 and", e40)},
+        NumberCase{"wide_bounds_message_on_two_lines", 5, 0, 1e40, 0, "-1<Enter>", 0, "0.00",
+                   sorry("0.00 and", e40)},
         // A value longer than the editor holds, left as shown, keeps its value.
-        NumberCase{4, 0, 1e100, 1e90, "<Enter>", 1e90, nullptr, {}},
+        NumberCase{"overlong_value_kept_as_shown", 4, 0, 1e100, 1e90, "<Enter>", 1e90, nullptr, {}},
         // Shortened by the user, it is the number typed.
-        NumberCase{4, 0, 1e100, 1e90, "<End><BS><Enter>", leading_digits(1e90, 78), nullptr, {}}));
+        NumberCase{"overlong_value_shortened",
+                   4,
+                   0,
+                   1e100,
+                   1e90,
+                   "<End><BS><Enter>",
+                   leading_digits(1e90, 78),
+                   nullptr,
+                   {}}),
+    testing::row_name);
 
 TEST_F(Fields, TheLargestBoundsAreShownWholeOnTheScreen) {
   field_value value{};
@@ -462,6 +490,7 @@ TEST_F(Fields, TheLargestBoundsAreShownWholeOnTheScreen) {
 }
 
 struct BoundCase {
+  const char* name;  // the fault the row guards, as the case's name
   int16_t type, width;
   field_value value;
   std::string keys;     // with one <snap> while the field is edited
@@ -505,17 +534,47 @@ INSTANTIATE_TEST_SUITE_P(
     Values, FieldBounds,
     ::testing::Values(
         // An amount's grouped text must not run on over the rest of the row and the next.
-        BoundCase{4, 12, {.number = 1e90}, "<snap><Enter>", "99999999999>", "99999999999>"},
+        BoundCase{"grouped_amount_stays_in_field",
+                  4,
+                  12,
+                  {.number = 1e90},
+                  "<snap><Enter>",
+                  "99999999999>",
+                  "99999999999>"},
         // A deletion in a text longer than the field must not blank a cell past it, and the
         // cursor at the end of a text longer than the editor holds must stay in the field.
-        BoundCase{
-            4, 12, {.number = 1e90}, "<End><snap><BS><Enter>", "<7554373792>", "99999999999>"},
+        BoundCase{"deletion_blanks_nothing_past_field",
+                  4,
+                  12,
+                  {.number = 1e90},
+                  "<End><snap><BS><Enter>",
+                  "<7554373792>",
+                  "99999999999>"},
         // Esc must draw the kept value within the field too.
-        BoundCase{5, 12, {.number = -DBL_MAX}, "<snap><Esc>", "-1797693134>", "-1797693134>"},
+        BoundCase{"esc_draws_within_field",
+                  5,
+                  12,
+                  {.number = -DBL_MAX},
+                  "<snap><Esc>",
+                  "-1797693134>",
+                  "-1797693134>"},
         // A date must keep to a field narrower than its text.
-        BoundCase{8, 5, {.day = day_of(1990, 12, 25)}, "<snap><Enter>", "12/2>", "12/2>"},
+        BoundCase{"date_keeps_to_narrow_field",
+                  8,
+                  5,
+                  {.day = day_of(1990, 12, 25)},
+                  "<snap><Enter>",
+                  "12/2>",
+                  "12/2>"},
         // So must an integer.
-        BoundCase{3, 2, {.integer = -32768}, "<snap><Enter>", "->", "->"}));
+        BoundCase{"integer_keeps_to_narrow_field",
+                  3,
+                  2,
+                  {.integer = -32768},
+                  "<snap><Enter>",
+                  "->",
+                  "->"}),
+    testing::row_name);
 
 // What a field shows at one moment of its editing: its cells, and the
 // cursor's column from the field's first cell (the width: just right of it).
@@ -525,6 +584,7 @@ struct View {
 };
 
 struct CutCase {
+  const char* name;  // the fault the row guards, as the case's name
   int16_t type, width;
   field_value value;
   std::string keys;         // ending in Enter or Esc, with a <snap> for each view
@@ -568,10 +628,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A number too long for its field must not pass for its first digits, before or
         // after Enter (it showed 12345, then 1,234).
-        CutCase{4, 5, amount_1234567, "<snap><Enter>", {{"1234>", 0}}, "1234>", amount_1234567},
+        CutCase{"long_number_not_its_first_digits",
+                4,
+                5,
+                amount_1234567,
+                "<snap><Enter>",
+                {{"1234>", 0}},
+                "1234>",
+                amount_1234567},
         // Typed at the end, a digit must go where the screen shows it (12349 was shown,
         // 1234967 stored).
-        CutCase{4,
+        CutCase{"digit_typed_at_end_goes_where_shown",
+                4,
                 5,
                 amount_1234567,
                 "<End><snap>9<snap><Enter>",
@@ -579,7 +647,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "1234>",
                 {.number = 1234569}},
         // Typed in the middle of a scrolled text, likewise; the cursor keeps off the mark.
-        CutCase{4,
+        CutCase{"digit_typed_in_scrolled_middle",
+                4,
                 5,
                 amount_1234567,
                 "<End><Left><Left><Left><Left><snap>0<snap><Enter>",
@@ -587,7 +656,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "1230>",
                 {.number = 1230567}},
         // Home must bring the text's start back.
-        CutCase{4,
+        CutCase{"home_brings_start_back",
+                4,
                 5,
                 amount_1234567,
                 "<End><Home><snap><Esc>",
@@ -595,7 +665,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "1234>",
                 amount_1234567},
         // A deletion at either end must show the text as it is now.
-        CutCase{4,
+        CutCase{"deletion_at_either_end_redrawn",
+                4,
                 5,
                 amount_1234567,
                 "<End><BS><snap><Home><Del><snap><Enter>",
@@ -603,12 +674,34 @@ INSTANTIATE_TEST_SUITE_P(
                 "23456",
                 {.number = 23456}},
         // The grouped text in a field just wide enough for it.
-        CutCase{4, 9, amount_1234567, "<Enter>", {}, "1,234,567", amount_1234567},
+        CutCase{"grouped_text_just_fits",
+                4,
+                9,
+                amount_1234567,
+                "<Enter>",
+                {},
+                "1,234,567",
+                amount_1234567},
         // A field too narrow for the commas must show the number without them, not cut.
-        CutCase{4, 7, amount_1234567, "<Enter>", {}, "1234567", amount_1234567},
-        CutCase{5, 8, {.number = -1234.5}, "<Enter>", {}, "-1234.50", {.number = -1234.5}},
+        CutCase{"too_narrow_for_commas_number",
+                4,
+                7,
+                amount_1234567,
+                "<Enter>",
+                {},
+                "1234567",
+                amount_1234567},
+        CutCase{"too_narrow_for_commas_amount",
+                5,
+                8,
+                {.number = -1234.5},
+                "<Enter>",
+                {},
+                "-1234.50",
+                {.number = -1234.5}},
         // Too narrow for either: marked as cut.
-        CutCase{5,
+        CutCase{"too_narrow_for_either_marked",
+                5,
                 6,
                 {.number = -1234.5},
                 "<snap><Enter>",
@@ -617,7 +710,8 @@ INSTANTIATE_TEST_SUITE_P(
                 {.number = -1234.5}},
         // A date typed at its end must not turn 1999 into 1910 (12/31/10 was shown, and
         // "Invalid Date" said).
-        CutCase{8,
+        CutCase{"date_typed_at_end_keeps_year",
+                8,
                 8,
                 new_year_eve_1999,
                 "<snap><End><snap>0<snap><Enter>",
@@ -625,7 +719,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "12/31/1>",
                 {.day = day_of(1990, 12, 31)}},
         // A two-digit year typed over where it shows.
-        CutCase{6,
+        CutCase{"two_digit_year_typed_where_shown",
+                6,
                 5,
                 new_year_eve_1999,
                 "<snap><End><Left><snap>8<snap><Enter>",
@@ -633,14 +728,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "12/3>",
                 {.day = day_of(1998, 12, 31)}},
         // The month types alike, and Esc shows the kept value marked.
-        CutCase{7,
+        CutCase{"month_two_digit_year_esc_marked",
+                7,
                 3,
                 new_year_eve_1999,
                 "<snap><End><snap><Enter>",
                 {{"12>", 0}, {"<99", 3}},
                 "12>",
                 {.day = day_of(1999, 12, 1)}},
-        CutCase{9,
+        CutCase{"month_four_digit_year_esc_marked",
+                9,
                 5,
                 new_year_eve_1999,
                 "<snap>1<snap><Esc>",
@@ -649,7 +746,8 @@ INSTANTIATE_TEST_SUITE_P(
                 new_year_eve_1999},
         // In a field too narrow to keep the cursor off the marks, the cursor's cell shows
         // its own character.
-        CutCase{3,
+        CutCase{"cursor_cell_shows_own_character",
+                3,
                 2,
                 {.integer = -32768},
                 "<snap><Right><snap><End><snap><Enter>",
@@ -657,16 +755,26 @@ INSTANTIATE_TEST_SUITE_P(
                 "->",
                 {.integer = -32768}},
         // Blanks that pad an integer must not make it longer than a narrow field.
-        CutCase{3,
+        CutCase{"padded_integer_keeps_to_field",
+                3,
                 2,
                 {.integer = 5},
                 "<snap><End><snap>7<Enter>",
                 {{"5 ", 0}, {"5 ", 2}},
                 "57",
                 {.integer = 57}},
-        CutCase{3, 1, {.integer = 5}, "<snap><Enter>", {{"5", 0}}, "5", {.integer = 5}}));
+        CutCase{"integer_in_one_cell",
+                3,
+                1,
+                {.integer = 5},
+                "<snap><Enter>",
+                {{"5", 0}},
+                "5",
+                {.integer = 5}}),
+    testing::row_name);
 
 struct ClosedScreenCase {
+  const char* name;    // the fault the row guards, as the case's name
   bool opened_before;  // the screen was opened and closed again
   int16_t type;
 };
@@ -736,19 +844,22 @@ INSTANTIATE_TEST_SUITE_P(Screens, TextFieldWithoutScreen,
                          ::testing::Values(
                              // A text field opens no window: it must work before the screen
                              // is opened (it returned 0 and drew nothing),
-                             ClosedScreenCase{false, 1},
+                             ClosedScreenCase{"text_before_open_screen", false, 1},
                              // and after it is closed, the path type too.
-                             ClosedScreenCase{true, 2}));
+                             ClosedScreenCase{"path_after_close_screen", true, 2}),
+                         testing::row_name);
 
 INSTANTIATE_TEST_SUITE_P(Screens, NumberFieldWithoutScreen,
                          ::testing::Values(
                              // A date field, whose refusal opens a message, must not run
                              // after the screen is closed,
-                             ClosedScreenCase{true, 8},
+                             ClosedScreenCase{"date_after_close_screen", true, 8},
                              // nor a number field before the screen is opened.
-                             ClosedScreenCase{false, 4}));
+                             ClosedScreenCase{"number_before_open_screen", false, 4}),
+                         testing::row_name);
 
 struct DateCase {
+  const char* name;  // the fault the row guards, as the case's name
   int16_t type;
   int32_t start;
   std::string keys;
@@ -790,57 +901,60 @@ INSTANTIATE_TEST_SUITE_P(
     Typed, DateFields,
     ::testing::Values(
         // A two-digit year takes the century of the value shown.
-        DateCase{6, new_year_1990, cleared + "12/25/90<Enter>", day_of(1990, 12, 25), "12/25/90",
-                 nullptr},
+        DateCase{"two_digit_year_takes_shown_century", 6, new_year_1990,
+                 cleared + "12/25/90<Enter>", day_of(1990, 12, 25), "12/25/90", nullptr},
         // The century of day 0 is 1800.
-        DateCase{6, 0, cleared + "3/4/90<Enter>", day_of(1890, 3, 4), "3/4/90", nullptr},
+        DateCase{"day_0_century_is_1800", 6, 0, cleared + "3/4/90<Enter>", day_of(1890, 3, 4),
+                 "3/4/90", nullptr},
         // 1988 is a leap year.
-        DateCase{6, day_of(1988, 1, 1), cleared + "2/29/88<Enter>", day_of(1988, 2, 29), "2/29/88",
-                 nullptr},
+        DateCase{"leap_day_1988", 6, day_of(1988, 1, 1), cleared + "2/29/88<Enter>",
+                 day_of(1988, 2, 29), "2/29/88", nullptr},
         // 1989 is not; Esc then shows the date kept.
-        DateCase{6, day_of(1989, 1, 1), cleared + "2/29/89<Enter>", day_of(1989, 1, 1), "1/1/89",
-                 "Invalid Date"},
+        DateCase{"no_leap_day_1989", 6, day_of(1989, 1, 1), cleared + "2/29/89<Enter>",
+                 day_of(1989, 1, 1), "1/1/89", "Invalid Date"},
         // April 31 runs on into May.
-        DateCase{6, day_of(1988, 1, 1), cleared + "4/31/88<Enter>", day_of(1988, 5, 1), "4/31/88",
-                 nullptr},
+        DateCase{"april_31_runs_into_may", 6, day_of(1988, 1, 1), cleared + "4/31/88<Enter>",
+                 day_of(1988, 5, 1), "4/31/88", nullptr},
         // A four-digit year in a two-digit-year field is the year itself.
-        DateCase{6, new_year_1990, cleared + "3/4/1995<Enter>", day_of(1995, 3, 4), "3/4/1995",
-                 nullptr},
+        DateCase{"four_digit_year_as_is", 6, new_year_1990, cleared + "3/4/1995<Enter>",
+                 day_of(1995, 3, 4), "3/4/1995", nullptr},
         // So is a three-digit one, which lies before the calendar.
-        DateCase{6, new_year_1990, cleared + "3/4/199<Enter>", new_year_1990, "1/1/90",
-                 "Invalid Date"},
+        DateCase{"three_digit_year_refused", 6, new_year_1990, cleared + "3/4/199<Enter>",
+                 new_year_1990, "1/1/90", "Invalid Date"},
         // A month field likewise takes a four-digit year as it is.
-        DateCase{7, day_of(1890, 1, 1), cleared + "3/1995<Enter>", day_of(1995, 3, 1), "3/1995",
-                 nullptr},
+        DateCase{"month_field_four_digit_year", 7, day_of(1890, 1, 1), cleared + "3/1995<Enter>",
+                 day_of(1995, 3, 1), "3/1995", nullptr},
         // A four-digit-year field takes 90 as the year 90.
-        DateCase{8, new_year_1990, cleared + "12/25/90<Enter>", new_year_1990, "1/1/1990",
-                 "Invalid Date"},
+        DateCase{"year_90_is_year_90", 8, new_year_1990, cleared + "12/25/90<Enter>", new_year_1990,
+                 "1/1/1990", "Invalid Date"},
         // Too few slashes.
-        DateCase{8, new_year_1990, cleared + "12<Enter>", new_year_1990, "1/1/1990",
-                 "Wrong format"},
+        DateCase{"too_few_slashes", 8, new_year_1990, cleared + "12<Enter>", new_year_1990,
+                 "1/1/1990", "Wrong format"},
         // Too many in a day field must not leave the year at 1800.
-        DateCase{8, new_year_1990, cleared + "1/2/3/4<Enter>", new_year_1990, "1/1/1990",
-                 "Wrong format"},
+        DateCase{"too_many_slashes", 8, new_year_1990, cleared + "1/2/3/4<Enter>", new_year_1990,
+                 "1/1/1990", "Wrong format"},
         // Nor in a two-digit-year day field.
-        DateCase{6, new_year_1990, cleared + "1/2/3/4<Enter>", new_year_1990, "1/1/90",
-                 "Wrong format"},
+        DateCase{"too_many_slashes_two_digit_year", 6, new_year_1990, cleared + "1/2/3/4<Enter>",
+                 new_year_1990, "1/1/90", "Wrong format"},
         // A month typed with a day must not be read as a month of 1800 plus the century.
-        DateCase{7, new_year_1990, cleared + "3/15/90<Enter>", new_year_1990, "1/90",
-                 "Wrong format"},
+        DateCase{"day_in_month_field", 7, new_year_1990, cleared + "3/15/90<Enter>", new_year_1990,
+                 "1/90", "Wrong format"},
         // Nor as a month of 1800 in a four-digit-year month field.
-        DateCase{9, new_year_1990, cleared + "3/15/1990<Enter>", new_year_1990, "1/1990",
-                 "Wrong format"},
+        DateCase{"day_in_long_month_field", 9, new_year_1990, cleared + "3/15/1990<Enter>",
+                 new_year_1990, "1/1990", "Wrong format"},
         // An empty day.
-        DateCase{8, new_year_1990, cleared + "3//1990<Enter>", new_year_1990, "1/1/1990",
-                 "Invalid Date"},
+        DateCase{"empty_day", 8, new_year_1990, cleared + "3//1990<Enter>", new_year_1990,
+                 "1/1/1990", "Invalid Date"},
         // 67336 is 1800 in 16-bit arithmetic: it must not pass as 1800.
-        DateCase{8, new_year_1990, cleared + "1/1/67336<Enter>", new_year_1990, "1/1/1990",
-                 "Invalid Date"},
+        DateCase{"year_67336_is_not_1800", 8, new_year_1990, cleared + "1/1/67336<Enter>",
+                 new_year_1990, "1/1/1990", "Invalid Date"},
         // A month field stores the first of the month typed.
-        DateCase{9, day_of(2000, 1, 1), cleared + "3/1990<Enter>", day_of(1990, 3, 1), "3/1990",
-                 nullptr},
+        DateCase{"month_field_stores_first", 9, day_of(2000, 1, 1), cleared + "3/1990<Enter>",
+                 day_of(1990, 3, 1), "3/1990", nullptr},
         // Left as shown, a month field's 15th becomes the first.
-        DateCase{7, day_of(1990, 3, 15), "<Enter>", day_of(1990, 3, 1), "3/90", nullptr}));
+        DateCase{"shown_15th_becomes_first", 7, day_of(1990, 3, 15), "<Enter>", day_of(1990, 3, 1),
+                 "3/90", nullptr}),
+    testing::row_name);
 
 // --- The tour's form, run as a program -------------------------------------
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "emulated.h"
 #include "pc/dos_disk.h"
 #include "pc/pc.h"
@@ -65,6 +67,9 @@ struct VideoCase {
   std::vector<Regs> calls;
   std::vector<CellIs> expect;
 };
+
+// What a failure prints of a row: its name, which says what the calls are.
+void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
 
 class VideoBios : public Emulated, public ::testing::WithParamInterface<VideoCase> {};
 
@@ -150,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                   write_at(3, 0, 0, 0x09, 'M', 0x1F, 1) + write_at(0, 0, 0, 0x09, 'M', 0x1F, 1) +
                       std::vector<Regs>{regs(0x0003)},
                   {{cell(3, 0, 0), ' ', 7}, {cell(0, 0, 0), ' ', 7}}}),
-    [](const ::testing::TestParamInfo<VideoCase>& p) { return std::string(p.param.name); });
+    row_name);
 
 TEST_F(Emulated, CursorShapeModeAndPageReadBack) {
   boot();
@@ -295,6 +300,8 @@ struct AdapterCase {
   uint8_t port_first, port_second;  // two readings of 3BAh
 };
 
+void PrintTo(const AdapterCase& c, std::ostream* os) { *os << "--adapter " << c.name; }
+
 class Adapters : public Emulated, public ::testing::WithParamInterface<AdapterCase> {};
 
 TEST_P(Adapters, AnswerTheBiosQueriesAndPorts) {
@@ -336,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AdapterCase{"combo:4", 0x1A1A, 0x0004, 0x0010, 0xFFFF, 3, 0xFF, 0xFF},
                       AdapterCase{"ega:1,2,9", 0x1A00, 0xFFFF, 0x0102, 0xFF09, 7, 0xFF, 0xFF},
                       AdapterCase{"EGA:0,1F,a", 0x1A00, 0xFFFF, 0x001F, 0xFF0A, 3, 0xFF, 0xFF}),
-    [](const ::testing::TestParamInfo<AdapterCase>& p) { return std::to_string(p.index); });
+    row_name);
 
 TEST(AdapterNames, MalformedNamesAreRefused) {
   for (const char* name : {"", "vga ", "vgax", "ega", "combo:", "combo:123", "combo:g1", "combo:1,",

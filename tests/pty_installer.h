@@ -10,10 +10,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <string>
+
+#include "patience.h"
 
 namespace corvana::testing {
 
@@ -45,19 +48,24 @@ class Installer {
       _exit(127);
     }
   }
+  // The installer is killed, and the shell that ran it reaps it and is reaped
+  // in turn, so that neither is left behind.
   ~Installer() {
     if (pid_ > 0) {
       signal(SIGCONT);
       signal(SIGKILL);
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
+      if (wait() < 0 && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+      }
     }
     if (master_ >= 0) close(master_);
   }
   // Waits for the installer to end: its exit status, 128 + the signal that
-  // ended it, or -1 when it was still running after five seconds.
+  // ended it, or -1 when it was still running after a long while.
   int wait() {
-    for (int i = 0; i < 500; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (std::chrono::steady_clock::now() < deadline) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
@@ -69,16 +77,27 @@ class Installer {
   }
   // The terminal goes away, as when its window is closed.
   void hang_up() {
+    job_ = job();
     close(master_);
     master_ = -1;
   }
+  // Waits until the installer has stopped, as a shell sees it stopped before
+  // it offers to continue it: a SIGCONT sent while the program is still on
+  // its way to stopping is lost, and the stop then lasts.
+  bool stopped() const {
+    return eventually([&] {
+      const char state = process_state(job()).state;
+      return state == 'T' || state == 't';
+    });
+  }
   bool started() const { return pid_ > 0 && std::getenv("CORVANA_INSTALL"); }
 
-  // Reads until `done` holds (for at most five seconds), or until nothing
+  // Reads until `done` holds (for a long while at most), or until nothing
   // more comes for `quiet_ms` when `done` is empty.
   bool read_until(const std::function<bool()>& done, int quiet_ms = 0) {
     if (master_ < 0) return false;
-    for (int i = 0; i < 250 && !(done && done()); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (!(done && done()) && std::chrono::steady_clock::now() < deadline) {
       pollfd p{master_, POLLIN, 0};
       if (poll(&p, 1, done ? 20 : quiet_ms) <= 0) {
         if (!done) return true;
@@ -118,7 +137,7 @@ class Installer {
   void type(const std::string& bytes) { (void)!write(master_, bytes.data(), bytes.size()); }
   // To the installer's process group, the terminal's foreground.
   void signal(int sig) const {
-    pid_t group = tcgetpgrp(master_);
+    const pid_t group = job();
     if (group > 1 && group != getpgrp()) kill(-group, sig);
   }
   bool terminal_cooked() const {
@@ -129,8 +148,13 @@ class Installer {
   std::string output;
 
  private:
+  // The installer's process group, which its process leads: the terminal's
+  // foreground while there is a terminal.
+  pid_t job() const { return master_ >= 0 ? tcgetpgrp(master_) : job_; }
+
   int master_ = -1;
   pid_t pid_ = -1;
+  pid_t job_ = -1;
 };
 
 }  // namespace corvana::testing

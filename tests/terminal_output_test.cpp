@@ -60,6 +60,7 @@ TEST(TerminalOutput, AStoppedProgramGivesTheTerminalBackAndPaintsAnewWhenContinu
 
   installer.signal(SIGTSTP);
   ASSERT_TRUE(installer.read_until("\x1b[?1049l"));  // out of the alternate screen
+  ASSERT_TRUE(installer.stopped());
   EXPECT_TRUE(installer.terminal_cooked());
 
   const std::size_t stopped = installer.output.size();

@@ -454,9 +454,10 @@ class PtyProbe {
     }
   }
   bool started() const { return pid_ > 0; }
-  // Reads what the probe sends until `done` holds, or for a while.
+  // Reads what the probe sends until `done` holds, or for a long while.
   bool read_until(const std::function<bool()>& done) {
-    for (int i = 0; i < 250 && !done(); ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + corvana::testing::patience;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
       pollfd p{master_, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) continue;
       char buf[4096];

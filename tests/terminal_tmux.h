@@ -1,28 +1,23 @@
 // A real terminal for a test: a detached tmux server of the test's own runs
 // a script in its one window; keys go in with send-keys and the screen is
 // read back with capture-pane. Real time passes there, so every wait is
-// bounded.
+// bounded (patience.h). Its end leaves no process behind.
 #pragma once
 
-#include <chrono>
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
+#include <vector>
+
+#include "patience.h"
 
 namespace corvana::testing {
-
-// Polls for five seconds at most: the terminal and the program run on their own.
-inline bool eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 250; ++i) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
 
 inline bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
@@ -41,10 +36,18 @@ class Tmux {
     ++servers_;
     run("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " \"sh '" +
         path + "'\"");
+    server_ = std::atoi(show("#{pid}").c_str());
+    window_ = std::atoi(show("#{pane_pid}").c_str());
   }
+  // Ends the window's processes and the server. The window's go first, while
+  // the server is there to reap them: a script that ignores the hang-up the
+  // server's end sends (trap '' HUP) would outlive it otherwise.
   void stop() {
-    if (started_) run("kill-server");
+    if (!started_) return;
     started_ = false;
+    end_session(window_);
+    run("kill-server");
+    if (server_ > 1) eventually([&] { return ended(server_); });
   }
   // A tmux command on this server; what it prints.
   std::string run(const std::string& args) {
@@ -78,8 +81,28 @@ class Tmux {
   }
 
  private:
+  // Kills every process of the session whose leader is `leader` (tmux makes
+  // each window's shell one), and waits until they have ended.
+  static void end_session(pid_t leader) {
+    if (leader <= 1 || getsid(0) == leader) return;
+    auto members = [leader] {
+      std::vector<pid_t> found;
+      std::error_code ec;
+      for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::atoi(name.c_str());
+        if (process_state(pid).session == leader && !ended(pid)) found.push_back(pid);
+      }
+      return found;
+    };
+    for (pid_t pid : members()) kill(pid, SIGKILL);
+    eventually([&] { return members().empty(); });
+  }
+
   std::string name_;
   bool started_ = false;
+  pid_t server_ = 0, window_ = 0;
   int servers_ = 0;
 };
 
