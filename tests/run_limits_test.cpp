@@ -255,6 +255,7 @@ TEST_F(RunLimits, NothingPlantedAtAReportsTemporaryNameIsOpenedFollowedOrRemoved
     const char* planted;
     std::function<void(const fs::path&)> plant;
     std::function<bool(const fs::path&)> as_it_was;
+    int names = 1;  // how many of the names a temporary tries in turn are taken
   };
   const auto link_to = [](fs::path target) {
     return
@@ -278,6 +279,8 @@ TEST_F(RunLimits, NothingPlantedAtAReportsTemporaryNameIsOpenedFollowedOrRemoved
          fs::permissions(p, fs::perms::owner_read);
        },
        [](const fs::path& p) { return read_file(p) == "MINE\n"; }},
+      {"symlinks at the first three names",
+       [&](const fs::path& p) { fs::create_symlink(victim, p); }, link_to(victim), 3},
   };
   for (const Case& c : cases) {
     TempDir out;
@@ -288,10 +291,13 @@ TEST_F(RunLimits, NothingPlantedAtAReportsTemporaryNameIsOpenedFollowedOrRemoved
     std::vector<fs::path> planted;
     const End end = run_installer(
         {.args = args, .before = [&](pid_t pid) {
-           // The names the reports' temporaries would first take.
+           // The names the reports' temporaries would take first.
            for (const char* r : reports) {
-             planted.push_back(out.path() / (std::string(r) + ".tmp" + std::to_string(pid)));
-             c.plant(planted.back());
+             const std::string first = std::string(r) + ".tmp" + std::to_string(pid);
+             for (int n = 0; n < c.names; ++n) {
+               planted.push_back(out.path() / (n ? first + "." + std::to_string(n) : first));
+               c.plant(planted.back());
+             }
            }
          }});
     EXPECT_EQ(end.status, 253) << c.planted << "\n" << end.err;
