@@ -80,17 +80,6 @@ std::string named(const fs::path& drive, const std::string& dos) {
   return dos + " (" + (fs::canonical(drive) / host).string() + ")";
 }
 
-// Directories at all a hundred temporary names of `file` (its path without
-// the extension): KESTO.$$$ and KESTO.$01 to KESTO.$99.
-void take_temporary_names(const fs::path& file) {
-  fs::create_directory(file.string() + ".$$$");
-  for (int i = 1; i < 100; ++i) {
-    char ext[8];
-    std::snprintf(ext, sizeof ext, ".$%02d", i);
-    fs::create_directory(file.string() + ext);
-  }
-}
-
 // A tmpfs mounted on a fresh folder for as long as this lives, with the
 // mount's flags and options; mounted() is false where the host lets no test
 // mount one.
@@ -489,11 +478,8 @@ TEST_F(DriveFiles, AFileOfGigabytesCostsWhatASmallOneDoes) {
       << "an owner file is read, never rewritten";
   // ru_maxrss is in kilobytes: the files' gigabytes were never in memory.
   EXPECT_LT(b.usage.ru_maxrss - a.usage.ru_maxrss, 32 * 1024);
-  const auto seconds = [](const rusage& u) {
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-  };
-  EXPECT_LT(seconds(b.usage) - seconds(a.usage), 0.5) << "the gigabytes were read through";
+  EXPECT_LT(processor_seconds(b.usage) - processor_seconds(a.usage), 0.5)
+      << "the gigabytes were read through";
 }
 
 // --- A settings file that cannot be kept --------------------------------------

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,24 @@ inline std::map<std::string, std::string> files_of(const std::filesystem::path& 
 inline std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Directories at all the hundred temporary names of a file written whole,
+// `file` being its path without the extension: KESTO.$$$ and KESTO.$01 to
+// KESTO.$99.
+inline void take_temporary_names(const std::filesystem::path& file) {
+  std::filesystem::create_directory(file.string() + ".$$$");
+  for (int i = 1; i < 100; ++i) {
+    char ext[8];
+    std::snprintf(ext, sizeof ext, ".$%02d", i);
+    std::filesystem::create_directory(file.string() + ext);
+  }
+}
+
+// The processor time, the system's and the user's, of a resource usage.
+inline double processor_seconds(const rusage& u) {
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // A key press as the key script gives it.

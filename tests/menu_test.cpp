@@ -5,7 +5,6 @@
 #include "menu/menu.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -430,11 +429,7 @@ TEST_F(Menus, AFileOfGigabytesCostsWhatASmallOneDoes) {
   EXPECT_STREQ(get_menu(n)->strings[3], " Print ");
   EXPECT_EQ(messages_shown(), 0u);
   EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 32 * 1024) << "kilobytes more at the peak";
-  const auto seconds = [](const rusage& u) {
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-  };
-  EXPECT_LT(seconds(after) - seconds(before), 0.5);
+  EXPECT_LT(testing::processor_seconds(after) - testing::processor_seconds(before), 0.5);
 }
 
 TEST_F(Menus, FilesReadAsTheirLinesSay) {

@@ -216,12 +216,7 @@ TEST_F(Question, WithoutTheScreenNoAnswerIsTakenOrKept) {
 TEST_F(Question, AnAnswerThatCannotBeKeptIsUsedForThisRun) {
   // Every temporary name of the settings file is taken and there is none to
   // rewrite: the answer is this run's, and the run is told so.
-  fs::create_directory(drive_c.path() / "ATTRIB.$$$");
-  for (int i = 1; i < 100; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "ATTRIB.$%02d", i);
-    fs::create_directory(drive_c.path() / name);
-  }
+  take_temporary_names(drive_c.path() / "ATTRIB");
   ASSERT_TRUE(ask("<Enter><Right><Enter>"));
   EXPECT_EQ(display_type, 3);
   EXPECT_EQ(std::memcmp(attr_palette, shade_palette, sizeof attr_palette), 0);
