@@ -84,6 +84,20 @@ std::array<std::string, 256> terminal_glyphs(bool utf8) {
   return glyphs;
 }
 
+void use_alternate_set(Capabilities& c, std::string_view acsc) {
+  // The line-drawing name of each of B3h to DAh: a double line is drawn as a
+  // single one, the only kind the set has.
+  constexpr std::string_view names = "xuuukkuxkjjjkmvwtqnttmlvwtqnvvwwmmllnnjl";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    for (std::size_t k = 0; k + 1 < acsc.size(); k += 2) {
+      if (acsc[k] != names[i]) continue;
+      c.glyphs[0xB3 + i] = std::string(1, acsc[k + 1]);
+      c.alternate[0xB3 + i] = true;
+      break;
+    }
+  }
+}
+
 ScreenWriter::ScreenWriter(Capabilities caps) : caps_(std::move(caps)) {
   const std::size_t n = std::min(caps_.foreground.size(), caps_.background.size());
   colours_ = n >= 16 ? 16 : n >= 8 ? 8 : 0;
@@ -148,6 +162,8 @@ void ScreenWriter::forget(std::string& out) {
   const bool cleared_blank = !caps_.clear.empty();
   const uint32_t blank = cell_key(' ', 0x07, false);
   emit(out, styles_[0][0x07].sgr);
+  if (alternate_ && !caps_.plain_leaves_alternate) emit(out, caps_.alternate_off);
+  alternate_ = false;
   emit(out, caps_.clear);
   on_screen_.fill(cleared_blank ? blank : unknown);
   at_row_ = at_col_ = -1;
@@ -178,7 +194,8 @@ void ScreenWriter::skip_to(int row, int col, std::string& out) {
     const auto to = static_cast<std::size_t>(row * Screen::cols + col);
     bool same_style = true;
     for (std::size_t i = from; i < to; ++i) {
-      same_style = same_style && on_screen_[i] != unknown && on_screen_[i] >> 8 == style_now_;
+      same_style = same_style && on_screen_[i] != unknown && on_screen_[i] >> 8 == style_now_ &&
+                   caps_.alternate[on_screen_[i] & 0xFF] == alternate_;
     }
     if (same_style) {
       for (std::size_t i = from; i < to; ++i) out += caps_.glyphs[on_screen_[i] & 0xFF];
@@ -187,6 +204,16 @@ void ScreenWriter::skip_to(int row, int col, std::string& out) {
     }
   }
   move_to(row, col, out);
+}
+
+// A line character shifts into the alternate set and any other out of it,
+// so a run of them costs one shift each way.
+void ScreenWriter::put_glyph(uint8_t ch, bool& alternate, std::string& out) const {
+  if (caps_.alternate[ch] != alternate) {
+    emit(out, alternate ? caps_.alternate_off : caps_.alternate_on);
+    alternate = !alternate;
+  }
+  out += caps_.glyphs[ch];
 }
 
 void ScreenWriter::set_cursor_shown(bool on, std::string& out) {
@@ -201,6 +228,9 @@ void ScreenWriter::show(const Screen& s, std::string& out, bool at_rest) {
   } else {
     paint(s, out, at_rest);
   }
+  // The terminal rests in its own character set.
+  if (alternate_) emit(out, caps_.alternate_off);
+  alternate_ = false;
 }
 
 // The notice follows a start_over(), on a cleared terminal; it is written
@@ -273,6 +303,7 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
     const uint32_t style = key >> 8;
     if (style == style_now_) return;
     emit(out, styles[style & 0xFF].sgr);
+    alternate_ = alternate_ && !caps_.plain_leaves_alternate;
     style_now_ = style;
   };
   // What is hidden: the window's title tells, or arrows in reverse at the
@@ -311,7 +342,7 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
       skip_to(r, col, out);
       set_style(key);
       if (corner) emit(out, caps_.wrap_off);
-      out += caps_.glyphs[key & 0xFF];
+      put_glyph(static_cast<uint8_t>(key & 0xFF), alternate_, out);
       if (corner) emit(out, caps_.wrap_on);
       shows = key;
       written_row_ = r;
@@ -342,7 +373,8 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
 }
 
 std::string ScreenWriter::as_text(const Screen& s) const {
-  std::string text;
+  std::string text = caps_.alternate_ready;
+  bool alternate = false;
   const auto& styles = styles_[s.mono];
   for (int r = 0; r < Screen::rows; ++r) {
     int last = -1;
@@ -350,18 +382,19 @@ std::string ScreenWriter::as_text(const Screen& s) const {
       const auto i = static_cast<std::size_t>(r * Screen::cols + col);
       const uint8_t a = s.attrs[i];
       const Style& style = styles[a];
-      if (a != last) text += style.sgr;
-      last = a;
-      if (style.blank) {
-        text += ' ';
-      } else {
-        text += caps_.glyphs[s.chars[i]];
+      if (a != last) {
+        text += style.sgr;
+        alternate = alternate && !caps_.plain_leaves_alternate;
       }
+      last = a;
+      put_glyph(style.blank ? ' ' : s.chars[i], alternate, text);
     }
     // Attributes off before the line ends, so no colour runs on past the row.
     text += caps_.plain;
+    alternate = alternate && !caps_.plain_leaves_alternate;
     text += "\r\n";
   }
+  if (alternate) text += caps_.alternate_off;
   return text;
 }
 

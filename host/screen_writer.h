@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/machine.h"
@@ -56,11 +57,22 @@ struct Capabilities {
   // elsewhere.
   std::string title_start, title_end, title_off;
   std::array<std::string, 256> glyphs;  // each code page 437 character as the terminal shows it
+  // The characters whose glyph is in the terminal's alternate character set
+  // (its line drawing), what shifts into that set and out of it, what makes
+  // it ready for that (sent before the first shift, once out of the
+  // alternate screen too), and whether every attribute off also shifts out.
+  std::array<bool, 256> alternate{};
+  std::string alternate_on, alternate_off, alternate_ready;
+  bool plain_leaves_alternate = false;
 };
 
 // Each code page 437 character as a terminal shows it: in UTF-8 where the
 // locale can show it in one cell, in plain ASCII otherwise.
 std::array<std::string, 256> terminal_glyphs(bool utf8);
+// Draws the line characters, single and double alike, in the terminal's
+// alternate character set where `acsc` (the description's pairs of a
+// line-drawing name and the character that draws it) gives them.
+void use_alternate_set(Capabilities& c, std::string_view acsc);
 
 class ScreenWriter {
  public:
@@ -105,6 +117,7 @@ class ScreenWriter {
   void move_to(int row, int col, std::string& out);
   void skip_to(int row, int col, std::string& out);
   void set_cursor_shown(bool on, std::string& out);
+  void put_glyph(uint8_t ch, bool& alternate, std::string& out) const;
   void notice(std::string& out);
   void set_title(const std::string& text, std::string& out);
   void paint(const Screen& s, std::string& out, bool at_rest);
@@ -125,6 +138,7 @@ class ScreenWriter {
   int at_row_ = -1, at_col_ = -1;
   int written_row_ = -1, written_col_ = -1;
   uint32_t style_now_ = unknown;
+  bool alternate_ = false;  // shifted into the alternate character set
   int cursor_shows_ = -1;
   int shape_ = 0;  // 1 underline, 2 block, 0 not set yet
   bool notice_shown_ = false;

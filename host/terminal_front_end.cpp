@@ -108,6 +108,22 @@ struct TerminalEntry {
   TerminalEntry& operator=(const TerminalEntry&) = delete;
 };
 
+// A capability string without its padding ($<..>).
+std::string without_padding(std::string s) {
+  for (std::size_t at; (at = s.find("$<")) != std::string::npos;) {
+    const std::size_t end = s.find('>', at);
+    s.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+  return s;
+}
+
+// Without UTF-8, frames are drawn in the terminal's own line-drawing set
+// where its description gives one.
+bool uses_alternate_set(bool utf8) {
+  return !utf8 && !raw_capability("acsc").empty() && !raw_capability("smacs").empty() &&
+         !raw_capability("rmacs").empty();
+}
+
 Capabilities fetch_capabilities(bool utf8) {
   Capabilities c;
   c.plain = capability("sgr0");
@@ -156,6 +172,14 @@ Capabilities fetch_capabilities(bool utf8) {
                     smcup.substr(save, smcup.find('t', save) + 1 - save);
   }
   c.glyphs = terminal_glyphs(utf8);
+  if (uses_alternate_set(utf8)) {
+    use_alternate_set(c, raw_capability("acsc"));
+    c.alternate_on = capability("smacs");
+    c.alternate_off = capability("rmacs");
+    c.alternate_ready = capability("enacs");
+    c.plain_leaves_alternate =
+        raw_capability("sgr0").find(without_padding(raw_capability("rmacs"))) != std::string::npos;
+  }
   return c;
 }
 
@@ -206,9 +230,14 @@ TerminalFrontEnd::Terminal::Terminal() {
   // screen gives back the terminal's title where a title of ours was set.
   const std::string cursor_default =
       raw_capability("Ss").empty() ? capability("Se") : with_parameter("Ss", 0);
+  // The line-drawing set is made ready on each entry and shifted out of at
+  // the end.
+  const bool line_drawing = uses_alternate_set(entry.utf8);
   const TerminalRestore restore{
-      cursor_default + capability("cnorm") + capability("sgr0") + capability("rmkx"),
-      capability("rmcup"), capability("smcup") + capability("rmkx")};
+      cursor_default + capability("cnorm") + capability("sgr0") +
+          (line_drawing ? capability("rmacs") : "") + capability("rmkx"),
+      capability("rmcup"),
+      capability("smcup") + capability("rmkx") + (line_drawing ? capability("enacs") : "")};
   signals.install(restore);
   out += restore.enter;
   start_over();

@@ -133,6 +133,38 @@ Capabilities titled() {
   return c;
 }
 
+// xterm's line drawing: the set shifted in by designating it, and an
+// attribute reset that does not leave it.
+Capabilities line_drawing() {
+  Capabilities c = xterm_like();
+  c.glyphs = corvana::host::terminal_glyphs(false);
+  corvana::host::use_alternate_set(c, "``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~");
+  c.alternate_on = "\x1b(0";
+  c.alternate_off = "\x1b(B";
+  return c;
+}
+
+// The same with the reset of every attribute leaving the set, as xterm's does.
+Capabilities line_drawing_left_by_reset() {
+  Capabilities c = line_drawing();
+  c.plain = "\x1b(B\x1b[m";
+  c.plain_leaves_alternate = true;
+  return c;
+}
+
+// A single and a double frame's corners and edges, row 2 a frame's top and
+// row 3 its sides around text.
+std::function<void(Screen&)> frames(uint8_t top_attr = 0x07) {
+  return [top_attr](Screen& s) {
+    put(s, 2, 0, "\xDA\xC4\xC4\xBF\xC9\xCD\xBB", top_attr);
+    put(s, 3, 0,
+        "\xB3"
+        "ab\xB3\xBA \xBA",
+        0x07);
+    put(s, 4, 0, "\xC0\xD9 \xC8\xBC", 0x07);
+  };
+}
+
 const std::string plain_style = "\x1b[m\x1b[37m\x1b[40m", mark_style = "\x1b[m\x1b[30m\x1b[47m";
 
 // Row 23 holds a Y and row 24 a Z, the cursor stands on `row`.
@@ -328,6 +360,17 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
        plain_style + "\x1b[H\x1b[2J\x1b[2;59H" + mark_style + "v>" + plain_style +
            "\x1b[1;1H\x1b[?25h\x1b[3 q",
        20, 60},
+      // Frames in ASCII where the terminal has a line-drawing set, a double line in an ASCII stand-in,
+      // or a shift for each line cell: one shift in for a run of them, one out before other text,
+      // none for a cursor move, and the terminal left in its own set at the end of the picture.
+      {line_drawing(), nothing, frames(),
+       "\x1b[3;1H\x1b(0lqqklqk\x1b[4;1Hx\x1b(Bab\x1b(0xx\x1b[4;7Hx\x1b[5;1Hmj\x1b[5;4Hmj\x1b[1;"
+       "1H\x1b(B"},
+      // An attribute reset that leaves the set taken to keep it: a line cell after a change of style
+      // sent unshifted, as a letter.
+      {line_drawing_left_by_reset(), nothing, frames(0x1F),
+       "\x1b[3;1H\x1b(B\x1b[m\x1b[97m\x1b[44m\x1b(0lqqklqk\x1b[4;1H\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b("
+       "0x\x1b(Bab\x1b(0xx\x1b[4;7Hx\x1b[5;1Hmj\x1b[5;4Hmj\x1b[1;1H\x1b(B"},
       // A terminal with a title given a mark over the screen instead of the title.
       {titled(), nullptr, nothing,
        plain_style +

@@ -307,11 +307,35 @@ TEST_F(Terminal, EndingRestoresTheTerminalAndLeavesTheLastScreen) {
   }
 }
 
-TEST_F(Terminal, WithoutUtf8GlyphsFallBackToAscii) {
-  start_and_wait("LC_ALL=C");
-  EXPECT_EQ(row(1), "+-+#?");
-  // Light, medium and dark shade one character, a shaded background one solid block.
-  EXPECT_EQ(row(4), "..::##");
+// Without UTF-8, line characters in the terminal's own line-drawing set, or
+// as ASCII stand-ins where it has none (they were + - | everywhere); the
+// light, medium and dark shades three characters apart, a solid block the
+// dark one. The screen left at the end shows them the same.
+TEST_F(Terminal, WithoutUtf8GlyphsAreTheTerminalsOwn) {
+  struct {
+    const char* term;
+    const char* frame;  // row 1: a corner, a line, a corner, a block, an accented letter
+    const char* what;
+  } const terminals[] = {
+      {"xterm-r5", "+-+#?", "no line-drawing set"},
+      {"xterm-256color", "┌─┐#?", "the set shifted in by designating it"},
+      {"screen", "┌─┐#?", "the set shifted in by SO, an attribute reset shifting out"},
+  };
+  for (const auto& t : terminals) {
+    SCOPED_TRACE(std::string(t.term) + ": " + t.what);
+    start(std::string("LC_ALL=C TERM=") + t.term);
+    ASSERT_TRUE(eventually([&] { return row(0) == "Corvana terminal probe"; })) << screen();
+    EXPECT_TRUE(eventually([&] { return tmux_.shown()[1] == t.frame; }))
+        << ::testing::PrintToString(tmux_.shown());
+    EXPECT_EQ(tmux_.shown()[4], "..::##");
+    tmux("send-keys -t 0 Escape Escape");
+    ASSERT_TRUE(eventually([&] { return status() == "0\n"; })) << screen();
+    const std::vector<std::string> left = tmux_.shown(true);
+    const auto title = std::find(left.begin(), left.end(), "Corvana terminal probe");
+    ASSERT_TRUE(title != left.end() && title + 1 != left.end()) << screen(false, true);
+    EXPECT_EQ(title[1], t.frame);
+    tmux_.stop();
+  }
 }
 
 TEST_F(Terminal, MonochromeShowsUnderlineReverseAndInvisible) {

@@ -7,11 +7,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,31 @@
 namespace corvana::testing {
 
 inline bool have_tmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
+
+// A row of tmux's capture with its escapes (-e) as the terminal shows it:
+// the cells of the alternate set, which the capture marks with SO and SI,
+// as the line glyphs their names stand for; other sequences left out.
+inline std::string as_shown(const std::string& captured) {
+  constexpr std::string_view names = "lqkxmjtuvwn";
+  const char* const glyphs[] = {"┌", "─", "┐", "│", "└", "┘", "├", "┤", "┴", "┬", "┼"};
+  std::string out;
+  bool alternate = false;
+  for (std::size_t i = 0; i < captured.size(); ++i) {
+    const char c = captured[i];
+    if (c == '\x0e' || c == '\x0f') {
+      alternate = c == '\x0e';
+    } else if (c == '\x1b') {
+      while (i + 1 < captured.size() && !std::isalpha(static_cast<unsigned char>(captured[++i]))) {
+      }
+    } else if (alternate) {
+      const std::size_t n = names.find(c);
+      out += n == std::string_view::npos ? std::string("{") + c + "}" : glyphs[n];
+    } else {
+      out += c;
+    }
+  }
+  return out.erase(out.find_last_not_of(' ') + 1);
+}
 
 class Tmux {
  public:
@@ -65,6 +92,14 @@ class Tmux {
   // scrolled off above.
   std::string screen(bool colours = false, bool history = false) {
     return run(std::string("capture-pane -p") + (colours ? " -e" : "") + (history ? " -S -" : ""));
+  }
+  // The window's rows as the terminal shows them (see as_shown); with the
+  // lines scrolled off above.
+  std::vector<std::string> shown(bool history = false) {
+    std::vector<std::string> rows;
+    std::istringstream in(screen(true, history));
+    for (std::string line; std::getline(in, line);) rows.push_back(as_shown(line));
+    return rows;
   }
   std::string row(int r) {
     std::istringstream in(screen());

@@ -7,7 +7,10 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "emulated.h"
@@ -591,6 +594,89 @@ TEST(TourInATerminal, TwentyFourRowsShowEachStepsCaption) {
     EXPECT_TRUE(eventually([&] { return tmux.row(23).find(step.caption) != std::string::npos; }))
         << step.caption << "\n"
         << tmux.screen();
+  }
+}
+
+// A row of a headless screen (UTF-8) as a terminal without UTF-8 shows it:
+// frames in single lines where it has a line-drawing set, in ASCII where it
+// has none; the three shades as three characters, a full block as the dark one.
+std::string without_utf8(const std::string& row, bool line_drawing) {
+  const std::pair<std::string_view, std::string_view> lines[] = {
+      {"┌", "┌+"}, {"╔", "┌+"}, {"┐", "┐+"}, {"╗", "┐+"}, {"└", "└+"}, {"╚", "└+"},
+      {"┘", "┘+"}, {"╝", "┘+"}, {"─", "─-"}, {"═", "─-"}, {"│", "│|"}, {"║", "│|"},
+  };
+  const std::pair<std::string_view, char> others[] = {
+      {"░", '.'}, {"▒", ':'}, {"▓", '#'}, {"█", '#'}};
+  std::string out;
+  for (std::size_t i = 0; i < row.size();) {
+    const auto lead = static_cast<unsigned char>(row[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string_view c = std::string_view(row).substr(i, n);
+    i += n;
+    std::string shown = n == 1 ? std::string(c) : "?";
+    for (const auto& [from, to] : lines) {
+      // The line glyph, 3 bytes, then its ASCII stand-in.
+      if (c == from)
+        shown = line_drawing ? std::string(to.substr(0, 3)) : std::string(to.substr(3));
+    }
+    for (const auto& [from, to] : others) {
+      if (c == from) shown = std::string(1, to);
+    }
+    out += shown;
+  }
+  return out.erase(out.find_last_not_of(' ') + 1);
+}
+
+// Without UTF-8 a frame is drawn in the terminal's own line-drawing set where
+// its description has one (it was drawn in + - | on every terminal), in
+// ASCII where it has none; the three shades stay three characters. Each
+// terminal in tmux against the headless screen of the same keys.
+TEST(TourInATerminal, WithoutUtf8FramesAreDrawnInTheTerminalsLineDrawingSet) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is missing: not tested";
+  const struct {
+    const char* term;
+    bool line_drawing;
+    const char* what;
+  } terminals[] = {
+      {"xterm", true, "the set shifted in by designating it"},
+      {"vt100", true, "the set shifted in by SO once it is made ready (enacs)"},
+      {"linux", true, "the console, made ready with its own enacs"},
+      {"screen", true, "an attribute reset that shifts out of the set as well"},
+      {"xterm-r5", false, "no line-drawing set: ASCII"},
+  };
+  const struct {
+    const char* keys;  // headless, then for tmux's send-keys
+    const char* tmux_keys;
+    const char* caption;
+  } moments[] = {
+      {"", "", "Esc ends"},  // the chapter menu: a double frame over the shaded background
+      {"<Enter><Space><Space><Space>", "Enter Space Space Space", "frame single line, shadow off"},
+  };
+  for (const auto& m : moments) {
+    TempDir dir;
+    const fs::path screen = dir.path() / "screen.txt";
+    run_program({CORVANA_TOUR, "--keys", m.keys, "--screen", screen.string()}, true);
+    std::vector<std::string> headless;
+    std::istringstream in(read_file(screen));
+    for (std::string line; std::getline(in, line);) headless.push_back(line);
+    ASSERT_EQ(headless.size(), 25u);
+    for (const auto& t : terminals) {
+      SCOPED_TRACE(std::string(t.term) + ": " + t.what + "; " + m.caption);
+      const fs::path script = dir.path() / "run.sh";
+      std::ofstream(script) << "env TERM=" << t.term << " LC_ALL=C '" << CORVANA_TOUR
+                            << "' --drive 'C=" << dir.path().string() << "'\nsleep 600\n";
+      Tmux tmux(std::string("corvana-tour-lines-") + std::to_string(getpid()) + "-" + t.term);
+      tmux.start(script.string(), 80, 25);
+      ASSERT_TRUE(eventually([&] { return tmux.row(24).find("Esc ends") != std::string::npos; }))
+          << tmux.screen();
+      if (*m.tmux_keys) tmux.run(std::string("send-keys -t 0 ") + m.tmux_keys);
+      ASSERT_TRUE(eventually([&] { return tmux.row(24).find(m.caption) != std::string::npos; }))
+          << tmux.screen();
+      std::vector<std::string> want;
+      for (const std::string& row : headless) want.push_back(without_utf8(row, t.line_drawing));
+      EXPECT_TRUE(eventually([&] { return tmux.shown() == want; }))
+          << ::testing::PrintToString(tmux.shown());
+    }
   }
 }
 
