@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "emulated.h"
+#include "headless_installer.h"
 #include "json_reader.h"
 
 namespace corvana::testing {
@@ -28,9 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* program() { return std::getenv("CORVANA_INSTALL"); }
-
-constexpr const char* whole_install = "<Enter><Enter>Ann<Enter><Enter><Enter>";
 constexpr std::size_t mib = 1u << 20;
 
 // How the installer is started, and what is done around it.
@@ -55,7 +53,7 @@ struct End {
 End run_installer(const Start& start) {
   TempDir io;
   const fs::path out = io.path() / "out", err = io.path() / "err";
-  std::vector<std::string> strings{program()};
+  std::vector<std::string> strings{installer_program()};
   strings.insert(strings.end(), start.args.begin(), start.args.end());
   std::vector<char*> argv, envp;
   for (std::string& s : strings) argv.push_back(s.data());
@@ -135,7 +133,7 @@ std::set<std::string> names_in(const fs::path& dir) {
 class RunLimits : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(program(), nullptr) << "CORVANA_INSTALL names the installer to run";
+    ASSERT_NE(installer_program(), nullptr) << "CORVANA_INSTALL names the installer to run";
   }
   TempDir files;
 };
