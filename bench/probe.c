@@ -10,8 +10,10 @@
 //                      time (exec to the last byte of that screen) and the
 //                      bytes sent so far
 //       --idle MS      processor time, wake-ups and bytes sent over MS ms
-//       --echo NAME=CHARS  types CHARS one at a time, each after the last
-//                      one's echo has gone quiet; prints the bytes sent
+//       --echo NAME=CHARS  types CHARS one at a time, each once the last
+//                      one's echo has come and gone quiet; prints the bytes
+//                      sent (NAME), of which those that change the cursor's
+//                      shape (CSI n SP q) are counted apart (NAME_shape)
 //       --send CHARS   types CHARS at once
 //       --screen FILE  writes the screen's text to FILE
 //     then prints the peak memory, kills the program's session and reaps it.
@@ -92,7 +94,10 @@ static void put(char ch) {
 
 static enum { GROUND, ESCAPE, CSI, STRING, STRING_ESCAPE, CHARSET } state;
 static int params[16], nparams;
-static char private_mark;
+static char private_mark, intermediate;
+// The bytes of the escape sequence being read, and of all the cursor shape
+// changes so far.
+static long sequence_bytes, shape_bytes;
 
 static int param(int i, int fallback) { return i < nparams && params[i] ? params[i] : fallback; }
 
@@ -186,10 +191,11 @@ static void csi(char final) {
 }
 
 static void feed(unsigned char b) {
+  ++sequence_bytes;
   switch (state) {
     case GROUND:
       if (b == 0x1b)
-        state = ESCAPE;
+        state = ESCAPE, sequence_bytes = 1;
       else if (b == '\r')
         col = 0;
       else if (b == '\n' || b == 0x0b || b == 0x0c)
@@ -209,7 +215,7 @@ static void feed(unsigned char b) {
         case '[':
           state = CSI;
           nparams = 0;
-          private_mark = 0;
+          private_mark = intermediate = 0;
           memset(params, 0, sizeof params);
           break;
         case ']':
@@ -260,9 +266,14 @@ static void feed(unsigned char b) {
         ++nparams;
       } else if (b >= 0x3c && b <= 0x3f) {
         private_mark = (char)b;
+      } else if (b >= 0x20 && b <= 0x2f) {
+        intermediate = (char)b;
       } else if (b >= 0x40 && b <= 0x7e) {
         if (nparams > 16) nparams = 16;
-        if (!private_mark || b == 'h') csi((char)b);
+        if (intermediate == ' ' && b == 'q')
+          shape_bytes += sequence_bytes;
+        else if (!private_mark || b == 'h')
+          csi((char)b);
         state = GROUND;
       }
       return;
@@ -447,12 +458,18 @@ static int run_pty(int argc, char** argv) {
     } else if (strcmp(step, "--echo") == 0) {
       const char* chars = strchr(arg, '=');
       if (!chars) return 2;
-      const long before = bytes_seen;
+      const long before = bytes_seen, shape_before = shape_bytes;
       for (const char* c = chars + 1; *c; ++c) {
         if (write(master, c, 1) != 1) die("typing");
-        drain(ECHO_QUIET_MS);
+        // Its echo, however late it comes, is not taken for the next one's.
+        const int64_t deadline = now_ns() + (int64_t)DEADLINE_MS * 1000000;
+        while (!drain(ECHO_QUIET_MS) && now_ns() < deadline) {
+        }
       }
-      printf("%.*s %ld\n", (int)(chars - arg), arg, bytes_seen - before);
+      const int name = (int)(chars - arg);
+      printf("%.*s %ld\n%.*s_shape %ld\n", name, arg,
+             bytes_seen - before - (shape_bytes - shape_before), name, arg,
+             shape_bytes - shape_before);
     } else if (strcmp(step, "--screen") == 0) {
       FILE* f = fopen(arg, "w");
       for (int r = 0; f && r < ROWS; ++r) fprintf(f, "%s\n", grid[r]);
