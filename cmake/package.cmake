@@ -28,3 +28,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/corvanaConfigVersion.cmak
 install(FILES ${PROJECT_BINARY_DIR}/corvanaConfig.cmake
               ${PROJECT_BINARY_DIR}/corvanaConfigVersion.cmake
         DESTINATION ${corvana_config_dir})
+
+# What the package installs, built alone (cmake --build build --target
+# corvana-package), so that an install need not build the tests.
+add_custom_target(corvana-package)
+add_dependencies(corvana-package ${corvana_libraries} corvana-install)
