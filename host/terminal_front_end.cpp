@@ -163,13 +163,16 @@ Capabilities fetch_capabilities(bool utf8) {
       c.title_start = with_parameter("tsl", 0);
       c.title_end = capability("fsl");
     } else if (has_flag("XT")) {  // a terminal that takes xterm's title sequences
-      c.title_start = "\x1b]2;";
-      c.title_end = "\a";
+      // Made, not assigned from the literal, which GCC 12 takes for an overlapping copy.
+      c.title_start = std::string("\x1b]2;");
+      c.title_end = std::string("\a");
     }
-    // The terminal's own title back, and saved again for the end.
-    if (!c.title_start.empty())
-      c.title_off = rmcup.substr(restore, rmcup.find('t', restore) + 1 - restore) +
-                    smcup.substr(save, smcup.find('t', save) + 1 - save);
+    // The terminal's own title back, and saved again for the end: each
+    // sequence up to its final t.
+    if (!c.title_start.empty()) {
+      c.title_off.assign(rmcup, restore, rmcup.find('t', restore) + 1 - restore);
+      c.title_off.append(smcup, save, smcup.find('t', save) + 1 - save);
+    }
   }
   c.glyphs = terminal_glyphs(utf8);
   if (uses_alternate_set(utf8)) {
