@@ -80,24 +80,41 @@ std::string named(const fs::path& drive, const std::string& dos) {
   return dos + " (" + (fs::canonical(drive) / host).string() + ")";
 }
 
-// A tmpfs mounted on a fresh folder for as long as this lives, with the
-// mount's flags and options; mounted() is false where the host lets no test
-// mount one.
+// A mount for as long as this lives; mounted() is false where the host lets
+// no test mount.
+class Mount {
+ public:
+  Mount(const char* source, const fs::path& target, const char* type, unsigned long flags,
+        const char* options = nullptr)
+      : target_(target), mounted_(::mount(source, target.c_str(), type, flags, options) == 0) {}
+  ~Mount() {
+    if (mounted_) ::umount2(target_.c_str(), MNT_DETACH);
+  }
+  Mount(const Mount&) = delete;
+  Mount& operator=(const Mount&) = delete;
+  bool mounted() const { return mounted_; }
+  // The mount, a bind mount, made read-only.
+  bool remount_read_only() const {
+    return ::mount(nullptr, target_.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) ==
+           0;
+  }
+
+ private:
+  fs::path target_;
+  bool mounted_;
+};
+
+// A tmpfs mounted on a fresh folder, with the mount's flags and options.
 class Tmpfs {
  public:
   Tmpfs(unsigned long flags, const char* options)
-      : mounted_(::mount("tmpfs", dir_.path().c_str(), "tmpfs", flags, options) == 0) {}
-  ~Tmpfs() {
-    if (mounted_) ::umount2(dir_.path().c_str(), MNT_DETACH);
-  }
-  Tmpfs(const Tmpfs&) = delete;
-  Tmpfs& operator=(const Tmpfs&) = delete;
-  bool mounted() const { return mounted_; }
+      : mount_("tmpfs", dir_.path(), "tmpfs", flags, options) {}
+  bool mounted() const { return mount_.mounted(); }
   const fs::path& path() const { return dir_.path(); }
 
  private:
   TempDir dir_;
-  bool mounted_;
+  Mount mount_;
 };
 
 // Fills the disk that holds `dir` to its last byte.
@@ -536,17 +553,39 @@ TEST_F(DriveFiles, AFullDriveCStopsNoInstallOntoDriveD) {
   EXPECT_EQ(tree_of(c.path()).size(), 2u) << "ATTRIB.DAT and the filling, no temporary file";
 }
 
+// An install on `c`, whose folder is read-only and whose ATTRIB.DAT holds
+// 1 0 0 and may be written: the settings are rewritten in place, and the run
+// goes on to the launcher, which cannot be made.
+void expect_settings_rewritten_in_place(const fs::path& c) {
+  const Headless r = run_headless(c, whole_install);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(screen_row(r.screen, 9), "Unable to create file KESTO.BAT on hard disk");
+  EXPECT_EQ(read_file(c / "ATTRIB.DAT"), "11 0 0");
+}
+
 TEST_F(DriveFiles, ASettingsFileInAReadOnlyFolderIsRewrittenInPlace) {
   if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes into a folder of mode 555";
   put(drive.path() / "ATTRIB.DAT", "1 0 0");
   fs::create_directory(drive.path() / "KESTO");
   fs::permissions(drive.path(), fs::perms::owner_read | fs::perms::owner_exec,
                   fs::perm_options::replace);
-  const Headless r = run_headless(drive.path(), whole_install);
+  expect_settings_rewritten_in_place(drive.path());
   fs::permissions(drive.path(), fs::perms::owner_all, fs::perm_options::replace);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(screen_row(r.screen, 9), "Unable to create file KESTO.BAT on hard disk");
-  EXPECT_EQ(read_file(drive.path() / "ATTRIB.DAT"), "11 0 0");
+}
+
+TEST_F(DriveFiles, ASettingsFileOnAReadOnlyMountIsRewrittenInPlace) {
+  // The folder seen through a read-only bind mount, its ATTRIB.DAT bound
+  // writable over it: a read-only folder for the superuser too.
+  put(drive.path() / "ATTRIB.DAT", "1 0 0");
+  fs::create_directory(drive.path() / "KESTO");
+  TempDir view;
+  Mount folder(drive.path().c_str(), view.path(), nullptr, MS_BIND);
+  if (!folder.mounted() || !folder.remount_read_only())
+    GTEST_SKIP() << "no read-only bind mount can be made here: " << std::strerror(errno);
+  Mount settings((drive.path() / "ATTRIB.DAT").c_str(), view.path() / "ATTRIB.DAT", nullptr,
+                 MS_BIND);
+  ASSERT_TRUE(settings.mounted()) << std::strerror(errno);
+  expect_settings_rewritten_in_place(view.path());
 }
 
 TEST_F(DriveFiles, TheColourQuestionIsAskedOncePerSettingsFileThatCouldBeWritten) {
