@@ -304,7 +304,12 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
 }
 
 void dos_read_limit(std::FILE* f, uint64_t bytes) {
-  if (DosStream* s = stream_of(f); s && !s->writing) s->left = bytes;
+  DosStream* s = stream_of(f);
+  if (!s || s->writing) return;
+  // What is read ahead already counts.
+  const std::size_t ahead = s->have - s->at;
+  if (ahead > bytes) s->have = s->at + static_cast<std::size_t>(bytes);
+  s->left = ahead > bytes ? 0 : bytes - ahead;
 }
 
 void close_dos_streams() {

@@ -472,6 +472,15 @@ TEST_F(DosFiles, AFileIsReadAsItIsTakenAndNoFurther) {
   EXPECT_EQ(pc::dos_read(f, back.data(), 100), 10);
   EXPECT_EQ(pc::dos_read(f, back.data(), 100), 0);
   std::fclose(f);
+  // Set after a read, it counts from there, what was read ahead included.
+  f = pc::dos_fopen("\\LINES.TXT", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(pc::dos_read(f, back.data(), 1), 1);
+  pc::dos_read_limit(f, 5000);
+  back.assign(9000, '\0');
+  EXPECT_EQ(pc::dos_read(f, back.data(), 9000), 5000);
+  EXPECT_EQ(back.substr(4093, 4), "a\r\nb") << "the bytes that follow the first";
+  std::fclose(f);
 }
 
 TEST_F(DosFiles, FcloseReportsAFailedHostWrite) {
