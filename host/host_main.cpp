@@ -147,9 +147,18 @@ bool write_out(const ProgramInfo& info, const std::string& file, std::string_vie
     ok = fd >= 0 && write_all(fd, text);
     if (fd >= 0 && close(fd) != 0) ok = false;
   } else {
+    // A name that is a link stays one: what it leads to is replaced whole, as
+    // /dev/stdout sent to a file writes that file.
+    std::string target = file;
+    if (lstat(file.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      if (char* real = realpath(file.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+      }
+    }
     const EndingsWait endings_wait;
     std::string temp;
-    const int fd = create_temporary(file, &temp);
+    const int fd = create_temporary(target, &temp);
     if (fd < 0) {
       std::fprintf(stderr, "%s: cannot write %s: its temporary file %s cannot be made: %s\n",
                    info.name, file.c_str(), temp.c_str(), std::strerror(errno));
@@ -157,7 +166,7 @@ bool write_out(const ProgramInfo& info, const std::string& file, std::string_vie
     }
     ok = write_all(fd, text);
     if (close(fd) != 0) ok = false;
-    if (ok && rename(temp.c_str(), file.c_str()) != 0) ok = false;
+    if (ok && rename(temp.c_str(), target.c_str()) != 0) ok = false;
     const int error = errno;
     if (!ok) unlink(temp.c_str());
     errno = error;

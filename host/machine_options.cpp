@@ -96,6 +96,7 @@ std::optional<std::pair<char, std::string>> parse_cwd(std::string_view arg, std:
 // All the key scripts of one run together: more is no script a person wrote,
 // and a run keeps every step of them (four bytes each) until it ends.
 constexpr std::size_t most_key_bytes = 16u << 20;
+constexpr const char* scripts_too_long = "the key scripts of a run are at most 16 MiB together";
 // A snapshot is 4000 bytes kept and some 10 KB of the dump.
 constexpr std::size_t most_snaps = 1000;
 
@@ -123,9 +124,8 @@ std::optional<std::string> read_key_file(const std::string& file, std::size_t mo
                                : std::string("not a regular file");
     return std::nullopt;
   }
-  const std::string too_long = "the key scripts of a run are at most 16 MiB together";
   if (!from_stdin && static_cast<uint64_t>(st.st_size) > most) {
-    *why = too_long;
+    *why = scripts_too_long;
     return std::nullopt;
   }
   std::string bytes;
@@ -143,7 +143,7 @@ std::optional<std::string> read_key_file(const std::string& file, std::size_t mo
     bytes.append(buf, static_cast<std::size_t>(n));
   }
   if (bytes.size() > most) {
-    *why = too_long;
+    *why = scripts_too_long;
     return std::nullopt;
   }
   return bytes;
@@ -264,7 +264,7 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
         file_text = read_key_file(std::string(value), most_key_bytes - script_bytes, &why);
         if (!file_text) return refuse_script(why);
       } else if (value.size() > most_key_bytes - script_bytes) {
-        return refuse_script("the key scripts of a run are at most 16 MiB together");
+        return refuse_script(scripts_too_long);
       }
       const std::string_view text = file_text ? std::string_view(*file_text) : value;
       script_bytes += text.size();

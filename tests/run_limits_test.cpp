@@ -311,6 +311,33 @@ TEST_F(RunLimits, NothingPlantedAtAReportsTemporaryNameIsOpenedFollowedOrRemoved
   }
 }
 
+TEST_F(RunLimits, AReportNamedByALinkReplacesWhatTheLinkLeadsTo) {
+  struct Case {
+    const char* fault;
+    std::string name, link;  // the report's name, a link in the case's folder, and where it leads
+    std::string report;      // the name that holds the report afterwards; empty: standard output
+  };
+  const Case cases[] = {
+      {"the link replaced by the report", "link", "real", "real"},
+      // as /dev/stdout leads there, with standard output sent to a file
+      {"the link replaced, not the file standard output is sent to", "stdout", "/proc/self/fd/1",
+       ""},
+      {"a file made wherever a dangling link leads", "dangling", "made", "dangling"},
+  };
+  for (const Case& c : cases) {
+    TempDir out, drive;
+    const fs::path name = out.path() / c.name;
+    fs::create_symlink(c.link, name);
+    if (c.link == "real") std::ofstream(out.path() / "real") << "OLD\n";
+    const End end = run_installer({.args = on_drive(drive, {"--keys=", "--screen", name})});
+    EXPECT_EQ(end.status, 3) << c.fault << "\n" << end.err;
+    const std::string report = c.report.empty() ? end.out : read_file(out.path() / c.report);
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 25) << c.fault;
+    EXPECT_EQ(fs::is_symlink(name), c.report != c.name) << c.fault;
+    EXPECT_FALSE(fs::exists(out.path() / "made")) << c.fault;
+  }
+}
+
 TEST_F(RunLimits, AFileSizeLimitWhileAReportIsWrittenEndsTheRunWithFour) {
   struct Case {
     const char* option;
