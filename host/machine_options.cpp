@@ -97,7 +97,7 @@ std::optional<std::pair<char, std::string>> parse_cwd(std::string_view arg, std:
 // and a run keeps every step of them (four bytes each) until it ends.
 constexpr std::size_t most_key_bytes = 16u << 20;
 constexpr const char* scripts_too_long = "the key scripts of a run are at most 16 MiB together";
-// A snapshot is 4000 bytes kept and some 10 KB of the dump.
+// A snapshot is 4000 bytes kept and some 6 KB of the dump.
 constexpr std::size_t most_snaps = 1000;
 
 // The bytes of a key script file ("-": standard input), read only while

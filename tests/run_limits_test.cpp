@@ -371,7 +371,7 @@ TEST_F(RunLimits, AFileSizeLimitWhileAReportIsWrittenEndsTheRunWithFour) {
 }
 
 TEST_F(RunLimits, ASignalWhileAReportIsWrittenWaitsUntilItIsWhole) {
-  // A thousand snapshots make a dump of some 10 MB: the signal is sent as
+  // A thousand snapshots make a dump of some 6 MB: the signal is sent as
   // soon as its temporary file appears. A run that ended before the signal
   // reached it is run again.
   const std::string keys = repeated("<snap>", 1000) + whole_install;
