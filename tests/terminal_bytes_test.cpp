@@ -54,6 +54,9 @@ constexpr Row rows[] = {
      "a terminal whose clear takes its own colours sent every blank cell: 2,270 bytes on "
      "tmux-256color",
      {130, 105, 104, 99, 354, 78, 105}},
+    {"first_screen_c",
+     "the same without UTF-8, where the terminal's line-drawing set is taken for frames and shades",
+     {130, 111, 110, 102, 360, 81, 111}},
     {"drive",
      "the picture drawn again at the wait for the next key turned the style to the cell under the "
      "cursor and back: 33 bytes a character where one cell back and the character do",
@@ -120,6 +123,7 @@ TEST_P(TerminalBytes, EachFieldEchoesACharacterInAtMostTwoBytes) {
   // vt100's description alone asks for padding after each move and change of attributes.
   if (term != "vt100") {
     EXPECT_LE(figures.at("first_screen").bytes, 2 * rows[0].bytes[0]);
+    EXPECT_LE(figures.at("first_screen_c").bytes, 2 * rows[1].bytes[0]);
   }
 }
 
