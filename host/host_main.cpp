@@ -177,9 +177,11 @@ bool write_out(const ProgramInfo& info, const std::string& file, std::string_vie
   return ok;
 }
 
-// A headless run stopped by a signal removes the files it was making, then
-// ends as that signal. (The terminal front end does the same in its own
-// handlers, after giving the terminal back.)
+// A run without the terminal (headless, or once the terminal is given back,
+// while the reports are written) stopped by a signal removes the files it was
+// making and the scratch drive, then ends as that signal. (While it holds the
+// terminal, the terminal front end does the same in its own handlers, after
+// giving the terminal back.)
 void on_headless_signal(int sig) {
   remove_unfinished_files();
   remove_scratch_drive();
@@ -253,7 +255,13 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
   // What follows the program, however it ended: the terminal given back, the
   // lines for standard error, the reports.
   const auto after_run = [&](int status) {
-    if (terminal) terminal->finish(machine);
+    if (terminal) {
+      // Giving the terminal back puts the signals' handling back as it was;
+      // a signal while the reports are written must still take the scratch
+      // drive.
+      terminal->finish(machine);
+      catch_headless_signals();
+    }
     for (const std::string& line : machine.error_lines)
       std::fprintf(stderr, "%s: %s\n", info.name, line.c_str());
     bool reported = true;

@@ -1,6 +1,8 @@
 // The library tour as a person runs it: the corvana-tour program, headless,
 // one key per step, its screens read back from the dump.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -595,6 +597,60 @@ TEST(TourInATerminal, TwentyFourRowsShowEachStepsCaption) {
         << step.caption << "\n"
         << tmux.screen();
   }
+}
+
+// Once the tour has given the terminal back it writes its reports; a signal
+// then (here while the screen report waits for a reader of its pipe) still
+// takes the scratch drive with the run.
+TEST(TourInATerminal, ASignalWhileTheReportsAreWrittenRemovesTheScratchDrive) {
+  if (!have_tmux()) GTEST_SKIP() << "tmux is missing: not tested";
+  TempDir dir;
+  const fs::path temp = dir.path() / "tmp", home = dir.path() / "home";
+  fs::create_directory(temp);
+  fs::create_directory(home);
+  const fs::path pipe = dir.path() / "screen", ended = dir.path() / "ended";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path script = dir.path() / "run.sh";
+  std::ofstream(script) << "env TMPDIR='" << temp.string() << "' HOME='" << home.string()
+                        << "' XDG_DATA_HOME= TERM=xterm-256color LC_ALL=C.UTF-8 '" << CORVANA_TOUR
+                        << "' --screen '" << pipe.string() << "'\necho $? > '" << ended.string()
+                        << "'\nsleep 600\n";
+  Tmux tmux("corvana-tour-report-" + std::to_string(getpid()));
+  tmux.start(script.string(), 80, 25);
+  ASSERT_TRUE(eventually([&] { return tmux.screen().find("End the tour") != std::string::npos; }))
+      << tmux.screen();
+  EXPECT_FALSE(fs::is_empty(temp)) << "no scratch drive while the tour runs";
+  tmux.run("send-keys -t 0 Escape");
+  // The tour has ended and waits to open the pipe: the terminal is given
+  // back, and the kernel says the tour waits for the pipe's other end.
+  ASSERT_TRUE(eventually([&] { return tmux.show("#{alternate_on}") == "0"; })) << tmux.screen();
+  pid_t tour = 0;
+  std::string where;
+  const auto waits_for_the_pipe = [&] {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+      std::ifstream cmdline(e.path() / "cmdline");
+      std::string program;
+      std::getline(cmdline, program, '\0');
+      if (program != CORVANA_TOUR) continue;
+      tour = std::atoi(e.path().filename().c_str());
+      std::ifstream(e.path() / "wchan") >> where;
+      return where.find("partner") != std::string::npos || where.find("fifo") != std::string::npos;
+    }
+    return false;
+  };
+  if (!eventually(waits_for_the_pipe)) {
+    if (tour > 0 && (where.empty() || where == "0"))
+      GTEST_SKIP() << "the kernel does not say where a process waits: not tested";
+    FAIL() << "the tour never waited for its report's pipe (" << where << ")\n" << tmux.screen();
+  }
+  kill(tour, SIGTERM);
+  ASSERT_TRUE(eventually([&] { return fs::exists(ended) && fs::file_size(ended) > 0; }));
+  std::ifstream status(ended);
+  int code = 0;
+  status >> code;
+  EXPECT_EQ(code, 128 + SIGTERM);
+  EXPECT_TRUE(fs::is_empty(temp)) << "the scratch drive stayed";
+  EXPECT_TRUE(fs::is_empty(home)) << "the user's drive folder was written";
 }
 
 // A row of a headless screen (UTF-8) as a terminal without UTF-8 shows it:
