@@ -14,10 +14,10 @@
 
 #include "host/host_main.h"
 #include "machine_options.h"
-#include "run_report.h"
 #include "pc/headless_front_end.h"
 #include "pc/key_notation.h"
 #include "pc/machine.h"
+#include "run_report.h"
 #include "scratch_drive.h"
 
 // The page's script (page.html): these call into it.
@@ -34,9 +34,10 @@ EM_JS(void, page_finished, (int status, const char* message),
 EM_JS(void, page_refused, (const char* message),
       { Module.corvana.refused(UTF8ToString(message)); });
 // The program's name, whether drive C is the kept one, and code page 437's
-// 256 characters as the page shows them.
-EM_JS(void, page_start, (const char* name, int keeps_drive, const char* glyphs),
-      { Module.corvana.start(UTF8ToString(name), keeps_drive, UTF8ToString(glyphs)); });
+// 256 characters as the page shows them. The kept drive C is loaded from the
+// browser's storage before it returns.
+EM_ASYNC_JS(void, page_start, (const char* name, int keeps_drive, const char* glyphs),
+            { await Module.corvana.start(UTF8ToString(name), keeps_drive, UTF8ToString(glyphs)); });
 // The machine options of the address, one "--name=value" per line.
 EM_JS(char*, page_options, (), { return allocateUTF8(Module.corvana.options()); });
 // Waiting: nothing runs until the promise settles.

@@ -309,3 +309,135 @@ test('a visit left while a file is being written keeps drive C as a stopped run 
     assert.deepStrictEqual((await pageState(page)).files, folderFiles(drive));
     fs.rmSync(drive, {recursive: true});
   }));
+
+// Records put into the page's storage of drive C in place of what it held, as something
+// other than the page could leave them: `records` is the source of an array of [key, record].
+async function putRecords(page, records) {
+  await page.eval(`new Promise((ok, fail) => {
+    const r = indexedDB.open('/corvana/drive_c', 21);
+    r.onerror = () => fail(String(r.error));
+    r.onsuccess = () => {
+      const t = r.result.transaction('FILE_DATA', 'readwrite'), store = t.objectStore('FILE_DATA');
+      store.clear();
+      for (const [key, record] of ${records}) store.put(record, key);
+      t.oncomplete = () => { r.result.close(); ok(); };
+      t.onabort = () => fail(String(t.error));
+    };
+  })`);
+}
+
+// The records of a folder's files and folders as the page keeps them: [key, its source].
+function folderRecords(folder, at = '/corvana/drive_c') {
+  return fs.readdirSync(folder).flatMap(name => {
+    const p = path.join(folder, name), key = at + '/' + name;
+    if (fs.statSync(p).isDirectory())
+      return [[key, `{timestamp: new Date(), mode: 0o40777}`], ...folderRecords(p, key)];
+    return [[key, `{timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(${JSON.stringify([...fs.readFileSync(p)])})}`]];
+  });
+}
+
+const shownMessage = page => page.eval(`document.getElementById('message').textContent`);
+const offeredFiles = async page =>
+  (await page.eval(`[...document.querySelectorAll('#files a')].map(a => a.textContent)`)).sort();
+const emptyOffered = page => page.eval(`!document.getElementById('empty').hidden`);
+
+// A record of drive C's storage that no file or folder of the page's can be, beside the
+// files a first install left (KESTO.BAT removed, so that the second install's shows it kept).
+const note = '/corvana/drive_c/NOTE.TXT';
+const damagedRecords = [
+  // The load comparing times threw: the first prompt showed, and no key was ever taken.
+  {name: 'a time that is not a date', key: note, shown: 'C:\\NOTE.TXT',
+   record: `{timestamp: 'yesterday', mode: 0o100666, contents: new Uint8Array(4)}`},
+  {name: 'a date that is no time', key: note, shown: 'C:\\NOTE.TXT',
+   record: `{timestamp: new Date(NaN), mode: 0o100666, contents: new Uint8Array(4)}`},
+  // The load failed as a whole: drive C loaded in part, and never kept again.
+  {name: 'a file with no contents', key: note, shown: 'C:\\NOTE.TXT',
+   record: `{timestamp: new Date(), mode: 0o100666}`},
+  {name: 'contents that are no bytes', key: note, shown: 'C:\\NOTE.TXT',
+   record: `{timestamp: new Date(), mode: 0o100666, contents: 'text'}`},
+  {name: 'a FIFO', key: '/corvana/drive_c/PIPE', shown: 'C:\\PIPE',
+   record: `{timestamp: new Date(), mode: 0o10666}`},
+  {name: 'a symbolic link', key: '/corvana/drive_c/LINK', shown: 'C:\\LINK',
+   record: `{timestamp: new Date(), mode: 0o120777, contents: new Uint8Array(4)}`},
+  {name: 'a file without its folder', key: '/corvana/drive_c/GONE/FILE.DAT', shown: 'C:\\GONE\\FILE.DAT',
+   record: `{timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(4)}`},
+  // A name that would make a file outside the drive's folder.
+  {name: 'a name leading out of the drive', key: '/corvana/drive_c/../ELSEWHERE', shown: 'C:\\..\\ELSEWHERE',
+   record: `{timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(4)}`},
+  {name: 'a key that is no name', key: 42, shown: '42',
+   record: `{timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(4)}`},
+  // Read whole into the drive and by the program, it froze the tab for most of a minute.
+  // The install writes ATTRIB.DAT anew, which takes the record's place.
+  {name: 'a 300 MB ATTRIB.DAT', key: '/corvana/drive_c/ATTRIB.DAT', shown: 'C:\\ATTRIB.DAT',
+   record: `{timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(300 << 20).fill(0x31)}`},
+];
+
+for (const row of damagedRecords) {
+  test(`drive C's storage holding ${row.name}: the rest loads, the record is named, the drive is kept`, () =>
+    withPage(async page => {
+      const drive = fs.mkdtempSync(path.join(os.tmpdir(), 'corvana-drive-'));
+      headless(install, drive, [], installKeys);
+      fs.rmSync(path.join(drive, 'KESTO.BAT'));
+      // A sound file of the record's name is the record's now.
+      const taken = folderRecords(drive).some(([key]) => key === row.key);
+      if (taken) fs.rmSync(path.join(drive, row.key.slice('/corvana/drive_c/'.length)));
+      const records = folderRecords(drive).concat([[row.key, row.record]]);
+      // What the first prompt finds on a drive of the sound files.
+      headless(install, drive, [], '');
+      const sound = folderFiles(drive).map(f => f[0]);
+      const again = '<Enter><Enter><Enter>';
+      const want = headless(install, drive, [], again);
+      await page.open(pageUrl('corvana-install.html'));
+      await page.settle();
+      await putRecords(page, '[' + records.map(([key, r]) => `[${JSON.stringify(key)}, ${r}]`).join(', ') + ']');
+      await page.reload();
+      await page.settle();
+      assert.deepStrictEqual(await offeredFiles(page), sound, 'the sound files loaded');
+      const named = async () => (await shownMessage(page)).includes(row.shown + ' (');
+      assert.ok(await named(), `"${await shownMessage(page)}" names no ${row.shown}`);
+      assert.ok(await emptyOffered(page), 'no "Empty drive C"');
+      // The first prompt takes keys, and the install ends as on a drive of the sound files.
+      await page.type(again);
+      const shown = await pageState(page);
+      assertSameScreen(shown, want);
+      assert.strictEqual(shown.status, want.status, 'the exit status');
+      assert.deepStrictEqual(shown.files, folderFiles(drive), 'the files of drive C');
+      // The next visit finds what this one kept; the record stays until the drive is
+      // emptied, or a file takes its name.
+      await page.reload();
+      await page.settle();
+      assert.deepStrictEqual(await offeredFiles(page), folderFiles(drive).map(f => f[0]), 'what the visit kept');
+      assert.strictEqual(await named(), !taken, 'the record named on the next visit');
+      // Emptied, it is as a first visit finds it.
+      fs.rmSync(drive, {recursive: true});
+      fs.mkdirSync(drive);
+      headless(install, drive, [], '');
+      await page.click('#empty', true);
+      await page.settle();
+      assert.deepStrictEqual([await offeredFiles(page), await shownMessage(page)],
+                             [folderFiles(drive).map(f => f[0]), ''], 'drive C emptied');
+      fs.rmSync(drive, {recursive: true});
+    }));
+}
+
+test('drive C loads files up to 4 MB each and 16 MB in all, and names the records beyond', () =>
+  withPage(async page => {
+    await page.open(pageUrl('corvana-install.html'));
+    await page.settle();
+    const file = size => `{timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(${size})}`;
+    // Four files of the most a file may be fill the drive: a byte more is left out, and so
+    // is a file a byte over the bound, whatever room is left.
+    await putRecords(page, `[${['A', 'B', 'C', 'D'].map(n => `['/corvana/drive_c/${n}.DAT', ${file(4 << 20)}]`)},
+      ['/corvana/drive_c/E.DAT', ${file(1)}], ['/corvana/drive_c/F.DAT', ${file((4 << 20) + 1)}]]`);
+    await page.reload();
+    await page.settle();
+    assert.deepStrictEqual(await offeredFiles(page),
+                           ['C:\\A.DAT', 'C:\\ATTRIB.DAT', 'C:\\B.DAT', 'C:\\C.DAT', 'C:\\D.DAT']);
+    const shown = await shownMessage(page);
+    assert.ok(shown.includes('C:\\E.DAT (the drive would be larger than 16 MB)'), shown);
+    assert.ok(shown.includes('C:\\F.DAT (it is larger than the 4 MB a file may be)'), shown);
+    await page.type(installKeys);
+    await page.reload();
+    await page.settle();
+    assert.ok((await offeredFiles(page)).includes('C:\\KESTO.BAT'), 'the install was not kept');
+  }));
