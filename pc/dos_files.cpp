@@ -37,21 +37,27 @@ struct DosStream {
   uint64_t left = UINT64_MAX;    // bytes of the file it may still read (dos_read_limit)
   bool ended = false;            // the file's end, a read error or Ctrl-Z in text mode
   bool write_failed = false;     // some host write went wrong; fclose says so
-  std::string created;           // host path of a file this stream made, while it is written
-  int slot = -1;                 // its place among the unfinished files
+  // A file this stream made, while it is written: the directory it was made
+  // in, held, and its name there.
+  HostDir made_in;
+  std::string made;
+  int slot = -1;  // its place among the unfinished files
 };
 
-// The host paths of files being written that their stream created, for a
-// signal handler to remove: a slot is set before the stream is handed out and
-// cleared before the path is freed. Past DOS's 20 handles a file goes
-// unlisted and only an ordinary ending removes it.
+// The streams writing files they made, for a signal handler to remove those
+// files by the directory and name each keeps: a slot is set before the stream
+// is handed out and cleared before the stream is freed. Past DOS's 20 handles
+// a file goes unlisted and only an ordinary ending removes it.
 constexpr int unfinished_slots = 20;
-std::atomic<const char*> unfinished[unfinished_slots];
+std::atomic<const DosStream*> unfinished[unfinished_slots];
+
+// Removes the file a stream made; async-signal-safe.
+void remove_made(const DosStream& s) { ::unlinkat(s.made_in.fd(), s.made.c_str(), 0); }
 
 void list_unfinished(DosStream& s) {
   for (int i = 0; i < unfinished_slots; ++i) {
-    const char* none = nullptr;
-    if (unfinished[i].compare_exchange_strong(none, s.created.c_str())) {
+    const DosStream* none = nullptr;
+    if (unfinished[i].compare_exchange_strong(none, &s)) {
       s.slot = i;
       return;
     }
@@ -208,8 +214,11 @@ std::optional<ResolvedPath> resolve(const char* path) {
 // knew the other by.
 void keep_permissions(const HostPath& from, const HostPath& to) {
   struct stat old {};
-  if (!to.exists || ::stat(to.path.c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
-  const int fd = ::open(from.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (!to.exists || ::fstatat(to.dir.fd(), to.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(old.st_mode))
+    return;
+  const int fd =
+      ::openat(from.dir.fd(), from.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) (void)!::fchmod(fd, old.st_mode & 0777);
@@ -244,7 +253,7 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
     return fail(EINVAL, EINVAL);
   std::optional<ResolvedPath> resolved = resolve(path);
   if (!resolved) return nullptr;
-  const HostPath& host = resolved->host;
+  HostPath& host = resolved->host;
   // A new file is never made through a link, dangling or not.
   if (exclusive && (host.exists || host.link)) return fail(EEXIST, EEXIST);
   if (host.is_directory || resolved->dos.names.empty()) return fail(EACCES, EISDIR);
@@ -258,18 +267,22 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
   // passed over by the lookup and must not be opened through now. No waiting
   // either: a pipe or device is refused below, never waited on.
   constexpr int no_wait = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  const int dir = host.dir.fd();
+  const char* name = host.name.c_str();
   if (!s->writing) {
     if (!host.exists) return fail(ENOENT, ENOENT);
-    s->fd = ::open(host.path.c_str(), O_RDONLY | no_wait);
+    s->fd = ::openat(dir, name, O_RDONLY | no_wait);
   } else {
     const int flags = O_WRONLY | no_wait | (m[0] == 'a' ? O_APPEND : 0);
     // A file this stream made is one no one else had: only such a file is
     // removed as unfinished.
-    if (!host.exists) s->fd = ::open(host.path.c_str(), flags | O_CREAT | O_EXCL, 0666);
-    if (s->fd >= 0)
-      s->created = host.path.string();
-    else if (!exclusive && (host.exists || errno == EEXIST))
-      s->fd = ::open(host.path.c_str(), flags);
+    if (!host.exists) s->fd = ::openat(dir, name, flags | O_CREAT | O_EXCL, 0666);
+    if (s->fd >= 0) {
+      s->made = host.name;
+      s->made_in = std::move(host.dir);
+    } else if (!exclusive && (host.exists || errno == EEXIST)) {
+      s->fd = ::openat(dir, name, flags);
+    }
   }
   if (s->fd < 0) {
     const int error = errno;
@@ -282,9 +295,8 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
   // What was opened is checked on its descriptor: the name may have changed
   // since it was looked up.
   struct stat st {};
-  int refused = ::fstat(s->fd, &st) != 0 ? errno : refusal(st, s->writing && s->created.empty());
-  if (refused == 0 && m[0] == 'w' && s->created.empty() && ::ftruncate(s->fd, 0) != 0)
-    refused = errno;
+  int refused = ::fstat(s->fd, &st) != 0 ? errno : refusal(st, s->writing && s->made.empty());
+  if (refused == 0 && m[0] == 'w' && s->made.empty() && ::ftruncate(s->fd, 0) != 0) refused = errno;
   std::FILE* f =
       refused
           ? nullptr
@@ -292,13 +304,13 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
                         cookie_io_functions_t{cookie_read, cookie_write, nullptr, cookie_close});
   if (!f) {
     ::close(s->fd);
-    if (!s->created.empty()) ::unlink(s->created.c_str());
+    if (!s->made.empty()) remove_made(*s);
     return refused ? fail(EACCES, refused) : fail(ENOMEM, ENOMEM);
   }
   // Unbuffered reading keeps the stream where dos_read takes over.
   if (!s->writing) std::setvbuf(f, nullptr, _IONBF, 0);
   s->file = f;
-  if (!s->created.empty()) list_unfinished(*s);
+  if (!s->made.empty()) list_unfinished(*s);
   open_streams()[f] = s.release();
   return f;
 }
@@ -320,15 +332,17 @@ void close_dos_streams() {
 void discard_dos_streams() {
   while (!open_streams().empty()) {
     DosStream& s = *open_streams().begin()->second;
-    const std::string created = s.created;
+    // The directory of a file the stream made is kept past its closing.
+    const HostDir dir = std::move(s.made_in);
+    const std::string made = s.made;
     std::fclose(s.file);
-    if (!created.empty()) ::unlink(created.c_str());
+    if (!made.empty()) ::unlinkat(dir.fd(), made.c_str(), 0);
   }
 }
 
 void remove_unfinished_files() {
-  for (std::atomic<const char*>& slot : unfinished) {
-    if (const char* path = slot.exchange(nullptr)) ::unlink(path);
+  for (std::atomic<const DosStream*>& slot : unfinished) {
+    if (const DosStream* s = slot.exchange(nullptr)) remove_made(*s);
   }
 }
 
@@ -339,7 +353,8 @@ int dos_remove(const char* path) {
     errno = ENOENT;
     return -1;
   }
-  if (resolved->host.is_directory || ::unlink(resolved->host.path.c_str()) != 0) {
+  const HostPath& host = resolved->host;
+  if (host.is_directory || ::unlinkat(host.dir.fd(), host.name.c_str(), 0) != 0) {
     errno = EACCES;
     return -1;
   }
@@ -367,7 +382,8 @@ int dos_rename(const char* from, const char* to) {
     return -1;
   }
   keep_permissions(source->host, target->host);
-  if (::rename(source->host.path.c_str(), target->host.path.c_str()) != 0) {
+  if (::renameat(source->host.dir.fd(), source->host.name.c_str(), target->host.dir.fd(),
+                 target->host.name.c_str()) != 0) {
     note_host_error(errno);
     errno = EACCES;
     return -1;
@@ -386,10 +402,13 @@ int dos_access(const char* path, int mode) {
   }
   if (mode & 2) {
     struct stat st {};
-    int refused = host.is_directory || resolved->dos.names.empty() ? EISDIR
-                  : ::stat(host.path.c_str(), &st) != 0            ? errno
-                                                                   : refusal(st, true);
-    if (refused == 0 && ::access(host.path.c_str(), W_OK) != 0) refused = errno;
+    const int dir = host.dir.fd();
+    const char* name = host.name.c_str();
+    int refused = host.is_directory || resolved->dos.names.empty()      ? EISDIR
+                  : ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) != 0 ? errno
+                                                                        : refusal(st, true);
+    // Only a question: nothing is done to the entry.
+    if (refused == 0 && ::faccessat(dir, name, W_OK, 0) != 0) refused = errno;
     if (refused != 0) {
       note_host_error(refused);
       errno = EACCES;
@@ -424,7 +443,7 @@ int dos_mkdir(const char* path) {
     errno = EACCES;
     return -1;
   }
-  if (::mkdir(resolved->host.path.c_str(), 0777) != 0) {
+  if (::mkdirat(resolved->host.dir.fd(), resolved->host.name.c_str(), 0777) != 0) {
     note_host_error(errno);
     errno =
         errno == EEXIST || errno == EACCES || errno == EPERM || errno == EROFS ? EACCES : ENOENT;

@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <utility>
 
 namespace corvana::pc {
 
@@ -80,54 +83,109 @@ bool inside(const fs::path& root, const fs::path& p) {
   return mismatch.first == root.end();
 }
 
-// What a directory holds under a DOS name: the entry DOS would find,
-// canonical, and what it is; no entry; or no directory to look in.
-struct Lookup {
-  std::optional<HostPath> entry;
-  bool no_directory = false;
+// Directories are opened as they are, never through a link, and only to look
+// names up in: one that may be searched but not read is passed through, as
+// the host passes through it.
+constexpr int directory_flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The directory a name is looked up in, and where it is on the host.
+struct Here {
+  HostDir dir;
+  fs::path path;
 };
 
-// The exact host spelling wins over other casings. An entry's kind comes with
-// the directory's listing; only a symlink's target is looked up.
-Lookup find_entry(const fs::path& root, const fs::path& dir, const std::string& name) {
+// `name` in `in` opened as a directory, which is at `path` on the host.
+std::optional<Here> enter(const HostDir& in, const std::string& name, fs::path path) {
+  const int fd = ::openat(in.fd(), name.c_str(), directory_flags);
+  if (fd < 0) return std::nullopt;
+  return Here{HostDir(fd, true), std::move(path)};
+}
+
+// `name` in `here`, taking its directory: what lstat tells of it there.
+HostPath entry_in(Here& here, const std::string& name, bool exists, bool directory, bool link) {
+  fs::path path = name == "." ? here.path : here.path / name;
+  return HostPath{std::move(path), exists, directory, link, std::move(here.dir), name};
+}
+
+// The entry a symlink inside the drive leads to, reached again from the root
+// by descriptors along the canonical path of its target: nullopt when the
+// target lies outside, or a link is met on the way (one put there since).
+std::optional<HostPath> through_link(const Here& root, const Here& here, const std::string& name) {
+  char target[PATH_MAX];
+  const ssize_t n = ::readlinkat(here.dir.fd(), name.c_str(), target, sizeof target);
+  if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) return std::nullopt;
+  std::error_code ec;
+  const fs::path canonical = fs::weakly_canonical(here.path / std::string(target, n), ec);
+  if (ec || !inside(root.path, canonical)) return std::nullopt;
+  std::vector<std::string> names;
+  for (const fs::path& part : canonical.lexically_relative(root.path)) {
+    if (!part.empty() && part != ".") names.push_back(part.string());
+  }
+  Here at{HostDir(root.dir.fd(), false), root.path};
+  if (names.empty()) return entry_in(at, ".", true, true, true);
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    std::optional<Here> next = enter(at.dir, names[i], at.path / names[i]);
+    if (!next) return std::nullopt;
+    at = std::move(*next);
+  }
+  struct stat st {};
+  if (::fstatat(at.dir.fd(), names.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? std::optional(entry_in(at, names.back(), false, false, true))
+                           : std::nullopt;
+  if (S_ISLNK(st.st_mode)) return std::nullopt;
+  return entry_in(at, names.back(), true, S_ISDIR(st.st_mode), true);
+}
+
+// The entry DOS finds under `name` in a listing of `here`: the exact host
+// spelling first, then the other casings in order; a symlink counts where it
+// leads inside the drive, and is passed over where it leads out.
+std::optional<HostPath> find_listed(const Here& root, Here& here, const std::string& name) {
   struct Match {
     std::string name;
     bool symlink, directory;
   };
-  const std::string exact = host_name(name);
-  // The exact spelling, as DOS stores a name it makes, wins: one look instead
-  // of reading the directory. A symlink there is judged with the others.
-  const fs::path exact_path = dir / exact;
-  struct stat st {};
-  if (::lstat(exact_path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode))
-    return {HostPath{exact_path, true, S_ISDIR(st.st_mode)}};
-  DIR* listing = ::opendir(dir.c_str());
-  if (!listing) return {std::nullopt, errno == ENOENT || errno == ENOTDIR};
+  // The listing is read from a descriptor of its own, at its own offset.
+  const HostDir listing(::openat(here.dir.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), true);
+  if (listing.fd() < 0) return std::nullopt;
   std::vector<Match> matches;
-  while (const dirent* e = ::readdir(listing)) {
-    const std::string_view entry = e->d_name;
-    if (entry == "." || entry == ".." || dos_spelling(entry) != name) continue;
-    unsigned char type = e->d_type;
-    if (type == DT_UNKNOWN) {
-      if (::fstatat(::dirfd(listing), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+  alignas(dirent64) char buffer[16384];
+  for (ssize_t got; (got = ::getdents64(listing.fd(), reinterpret_cast<dirent64*>(buffer),
+                                        sizeof buffer)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+      at += e->d_reclen;
+      const std::string_view entry = e->d_name;
+      if (entry == "." || entry == ".." || dos_spelling(entry) != name) continue;
+      unsigned char type = e->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st {};
+        if (::fstatat(listing.fd(), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : DT_REG;
+      }
+      matches.push_back({std::string(entry), type == DT_LNK, type == DT_DIR});
     }
-    matches.push_back({std::string(entry), type == DT_LNK, type == DT_DIR});
   }
-  ::closedir(listing);
+  const std::string exact = host_name(name);
   std::sort(matches.begin(), matches.end(), [&](const Match& a, const Match& b) {
     return (a.name == exact) != (b.name == exact) ? a.name == exact : a.name < b.name;
   });
   for (const Match& m : matches) {
-    fs::path full = dir / m.name;
-    if (!m.symlink) return {HostPath{full, true, m.directory}};
-    std::error_code ec;
-    fs::path target = fs::weakly_canonical(full, ec);
-    if (ec || !inside(root, target)) continue;
-    const fs::file_status status = fs::status(target, ec);
-    return {HostPath{target, fs::exists(status), fs::is_directory(status), true}};
+    if (!m.symlink) return entry_in(here, m.name, true, m.directory, false);
+    if (std::optional<HostPath> target = through_link(root, here, m.name)) return target;
   }
-  return {};
+  return std::nullopt;
+}
+
+// The entry under one name in `here`. The exact spelling, as DOS stores a
+// name it makes, wins: one look instead of reading the directory. A symlink
+// there is judged with the others.
+std::optional<HostPath> find_entry(const Here& root, Here& here, const std::string& name) {
+  const std::string exact = host_name(name);
+  struct stat st {};
+  if (::fstatat(here.dir.fd(), exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISLNK(st.st_mode))
+    return entry_in(here, exact, true, S_ISDIR(st.st_mode), false);
+  return find_listed(root, here, name);
 }
 
 }  // namespace
@@ -196,33 +254,57 @@ std::string host_name(std::string_view dos) {
   return out;
 }
 
+HostDir::HostDir(HostDir&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), owned_(std::exchange(other.owned_, false)) {}
+
+HostDir& HostDir::operator=(HostDir&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  std::swap(owned_, other.owned_);
+  return *this;
+}
+
+HostDir::~HostDir() {
+  if (owned_) ::close(fd_);
+}
+
+std::optional<HostPath> find_under_root(const HostDir& root, const fs::path& path,
+                                        const std::vector<std::string>& names) {
+  if (root.fd() < 0 || path.empty()) return std::nullopt;
+  const Here top{HostDir(root.fd(), false), path};
+  Here here{HostDir(root.fd(), false), path};
+  for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    // A directory on the way under its exact spelling is entered at once;
+    // another casing, or a link inside the drive, is looked for as a last
+    // name is.
+    const std::string exact = host_name(names[i]);
+    std::optional<Here> next = enter(here.dir, exact, here.path / exact);
+    if (!next) {
+      std::optional<HostPath> found =
+          errno == ENOENT ? find_listed(top, here, names[i]) : find_entry(top, here, names[i]);
+      if (found && found->is_directory) next = enter(found->dir, found->name, found->path);
+    }
+    if (!next) return std::nullopt;
+    here = std::move(*next);
+  }
+  if (names.empty()) {
+    // The root alone is looked at itself: gone from the host, it is no
+    // directory; otherwise the first name's look tells.
+    struct stat st {};
+    if (::fstat(root.fd(), &st) != 0 || st.st_nlink == 0) return std::nullopt;
+    return entry_in(here, ".", true, true, false);
+  }
+  if (std::optional<HostPath> found = find_entry(top, here, names.back())) return found;
+  return entry_in(here, host_name(names.back()), false, false, false);
+}
+
 std::optional<HostPath> find_on_host(const fs::path& folder,
                                      const std::vector<std::string>& names) {
   std::error_code ec;
   const fs::path root = fs::canonical(folder, ec);
   if (ec) return std::nullopt;
-  return find_under_root(root, names);
-}
-
-std::optional<HostPath> find_under_root(const fs::path& root,
-                                        const std::vector<std::string>& names) {
-  if (root.empty()) return std::nullopt;
-  // A drive whose folder went away is caught by the first name's look; the
-  // root alone is looked at itself.
-  std::error_code ec;
-  if (names.empty() && !fs::is_directory(root, ec)) return std::nullopt;
-  HostPath out{root, true, true};
-  for (const std::string& name : names) {
-    if (!out.is_directory) return std::nullopt;
-    Lookup found = find_entry(root, out.path, name);
-    if (found.no_directory) return std::nullopt;
-    if (found.entry) {
-      out = std::move(*found.entry);
-    } else {
-      out.path /= host_name(name);
-      out.exists = out.is_directory = out.link = false;
-    }
-  }
+  const HostDir dir(::open(root.c_str(), directory_flags), true);
+  std::optional<HostPath> out = find_under_root(dir, root, names);
+  if (out) out->dir = HostDir();
   return out;
 }
 
@@ -239,7 +321,8 @@ std::optional<ResolvedPath> resolve_dos_path(const char* path) {
     Machine& m = machine();
     if (std::optional<DosPath> dos = parse_dos_path(path, m.current_drive, m.current_dirs)) {
       if (const Drive* drive = m.drive(dos->drive)) {
-        if (std::optional<HostPath> host = find_under_root(m.drive_root(*drive), dos->names))
+        if (std::optional<HostPath> host = find_under_root(HostDir(m.drive_root_dir(*drive), false),
+                                                           m.drive_root(*drive), dos->names))
           out = ResolvedPath{drive, std::move(*dos), std::move(*host)};
       }
     }

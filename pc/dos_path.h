@@ -33,25 +33,46 @@ std::optional<std::string> dos_name(std::string_view component);
 std::optional<DosPath> parse_dos_path(std::string_view path, char current_drive,
                                       const std::array<std::string, 26>& current_dirs);
 
-// Where a path's names are under a drive's folder. `path` is canonical and
-// inside the folder: the entry found, or where a missing last name would be
-// created (under its stored name).
-struct HostPath {
-  std::filesystem::path path;
-  bool exists = false;
-  bool is_directory = false;
-  bool link = false;  // the name is a symlink inside the folder, `path` where it leads
+// A directory descriptor: one the lookup opened, closed when it goes, or the
+// drive's root, which the machine holds open while it runs.
+class HostDir {
+ public:
+  HostDir() = default;
+  HostDir(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  HostDir(HostDir&& other) noexcept;
+  HostDir& operator=(HostDir&& other) noexcept;
+  ~HostDir();
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
 };
 
-// Looks the names up one directory at a time, ignoring case and scanning the
+// Where a path's names are under a drive's folder: the entry found, or where
+// a missing last name would be created (under its stored name). The lookup
+// goes from the drive's root one directory descriptor at a time and never
+// through a link, so that what is done to the entry, relative to `dir`,
+// happens where it was looked up, whatever is renamed or linked meanwhile.
+struct HostPath {
+  std::filesystem::path path;  // where that is on the host, for messages
+  bool exists = false;
+  bool is_directory = false;
+  bool link = false;  // the name is a symlink inside the folder, the entry where it leads
+  HostDir dir;        // the directory that holds the entry
+  std::string name;   // the entry's host name in `dir`; "." for the root itself
+};
+
+// Looks the names up one directory at a time under the drive's root (its
+// canonical folder, and that folder opened), ignoring case and scanning the
 // host directory afresh each time. nullopt when a directory on the way is
 // missing or is not a directory. Host symlinks that lead out of the folder
 // count as absent.
+std::optional<HostPath> find_under_root(const HostDir& root, const std::filesystem::path& path,
+                                        const std::vector<std::string>& names);
+// The same under a folder not yet opened: the entry without its directory.
 std::optional<HostPath> find_on_host(const std::filesystem::path& folder,
                                      const std::vector<std::string>& names);
-// The same under a folder already made canonical (a machine's drive root).
-std::optional<HostPath> find_under_root(const std::filesystem::path& root,
-                                        const std::vector<std::string>& names);
 
 // A stored name that DOS keeps for a device (CON, PRN, AUX, NUL, COM1..COM4,
 // LPT1..LPT3, CLOCK$, with any extension): no file or directory can be made under it.

@@ -1,5 +1,8 @@
 #include "pc/machine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 
 namespace corvana::pc {
@@ -8,7 +11,10 @@ Machine::Machine(MachineDescription desc, FrontEnd& front) : desc_(std::move(des
   for (const Drive& d : desc_.drives) {
     std::error_code ec;
     std::filesystem::path root = std::filesystem::canonical(d.folder, ec);
-    roots_.push_back(ec ? std::filesystem::path() : root);
+    if (ec)
+      roots_.emplace_back();
+    else
+      roots_.push_back({root, ::open(root.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)});
   }
   current_drive = static_cast<char>(std::toupper(static_cast<unsigned char>(desc_.current_drive)));
   current_dirs.fill("\\");
@@ -24,7 +30,12 @@ Machine::Machine(MachineDescription desc, FrontEnd& front) : desc_(std::move(des
 // DOS closes a program's files when it ends. One that never reached its own
 // exit (a key script that ran out, a lost terminal) was stopped in the middle
 // of what it wrote: the files it was making go with it.
-Machine::~Machine() { discard_dos_streams(); }
+Machine::~Machine() {
+  discard_dos_streams();
+  for (const Root& root : roots_) {
+    if (root.dir >= 0) ::close(root.dir);
+  }
+}
 
 namespace {
 // Offset of a cell of the displayed page, or -1 when it lies off the screen.
@@ -57,12 +68,22 @@ bool Machine::push_key(uint16_t word) {
   return true;
 }
 
+const Machine::Root* Machine::root_of(const Drive& d) const {
+  for (std::size_t i = 0; i < desc_.drives.size() && i < roots_.size(); ++i) {
+    if (&desc_.drives[i] == &d) return &roots_[i];
+  }
+  return nullptr;
+}
+
 const std::filesystem::path& Machine::drive_root(const Drive& d) const {
   static const std::filesystem::path none;
-  for (std::size_t i = 0; i < desc_.drives.size() && i < roots_.size(); ++i) {
-    if (&desc_.drives[i] == &d) return roots_[i];
-  }
-  return none;
+  const Root* root = root_of(d);
+  return root ? root->path : none;
+}
+
+int Machine::drive_root_dir(const Drive& d) const {
+  const Root* root = root_of(d);
+  return root ? root->dir : -1;
 }
 
 const Drive* Machine::drive(char letter) const {

@@ -12,17 +12,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulated.h"
 #include "pc/dos_disk.h"
 #include "pc/dos_path.h"
 #include "pc/pc.h"
+#include "screen/screen_state.h"
 
 namespace corvana::testing {
 namespace {
@@ -520,11 +525,143 @@ TEST_F(DosFiles, SymlinksOutOfTheDriveAreAbsent) {
   EXPECT_EQ(entries(outside.path()), std::vector<std::string>{"SECRET.TXT"});
   EXPECT_EQ(read_file(outside.path() / "SECRET.TXT"), "secret");
 
+  // A link into a directory the drive does not hold leads nowhere inside it:
+  // it is absent too, and a file renamed onto its name takes the link's place.
+  fs::create_symlink(fs::canonical(c()) / "NODIR/X.TXT", c() / "NOWHERE.TXT");
+  EXPECT_FALSE(create("\\NOWHERE.TXT", "through"));
+  ASSERT_TRUE(create("\\HERE.TXT", "here"));
+  EXPECT_EQ(pc::dos_rename("\\HERE.TXT", "\\NOWHERE.TXT"), 0);
+  EXPECT_EQ(fs::symlink_status(c() / "NOWHERE.TXT").type(), fs::file_type::regular);
+  EXPECT_EQ(read_file(c() / "NOWHERE.TXT"), "here");
+  EXPECT_FALSE(fs::exists(c() / "NODIR"));
+
   // A link that stays inside the drive is followed.
   ASSERT_TRUE(create("\\IN\\VIA.TXT", "via"));
   EXPECT_EQ(read_file(c() / "KESTO/VIA.TXT"), "via");
   EXPECT_EQ(pc::dos_chdir("\\in"), 0);
   EXPECT_EQ(machine->current_dirs['C' - 'A'], "\\IN");
+}
+
+// --- A directory swapped for a link out of the drive --------------------------
+
+// \KESTO moved to \OLD and a symlink to a folder outside the drive put at its
+// name, as another process does in the instant between two calls.
+void swap_for_link_out(const fs::path& drive, const fs::path& outside) {
+  fs::rename(drive / "KESTO", drive / "OLD");
+  fs::create_directory_symlink(outside, drive / "KESTO");
+}
+
+TEST_F(DosFiles, ADirectorySwappedForALinkOutBetweenTwoCallsKeepsBothInside) {
+  struct Case {
+    const char* fault;
+    std::function<void()> before;            // the first call, \KESTO still a directory
+    std::function<void()> after;             // the second, \KESTO now a link out
+    std::map<std::string, std::string> old;  // \OLD at the end, the swapped directory
+  };
+  std::FILE* f = nullptr;
+  char temp[whole_file_name_bytes];
+  const Case cases[] = {
+      {"the file being made was removed through the link, outside the drive, on a signal",
+       [&] { f = pc::dos_fopen("\\KESTO\\DOZIZ.$$$", "wb"); },
+       [&] {
+         pc::remove_unfinished_files();
+         std::fclose(f);
+       },
+       {{"DOZIZ.ADA", "old"}}},
+      {"the file being made was removed through the link, outside the drive, on a stop",
+       [&] { f = pc::dos_fopen("\\KESTO\\DOZIZ.$$$", "wb"); },
+       [&] {
+         scope.reset();
+         machine.reset();
+       },
+       {{"DOZIZ.ADA", "old"}}},
+      // The finish looks both names up afresh: the temporary is no longer
+      // found, and stays where it was made.
+      {"a whole file finished after the swap was renamed or written outside the drive",
+       [&] {
+         f = begin_whole_file("\\KESTO\\DOZIZ.ADA", "wb", temp);
+         std::fputs("new", f);
+       },
+       [&] {
+         EXPECT_EQ(finish_whole_file(f, temp, "\\KESTO\\DOZIZ.ADA", true), 0);
+         EXPECT_EQ(machine->error_lines,
+                   std::vector<std::string>{
+                       "cannot write \\KESTO\\DOZIZ.ADA: No such file or directory"});
+       },
+       {{"DOZIZ.ADA", "old"}, {"DOZIZ.$$$", "new"}}},
+      {"the current directory followed the link out of the drive",
+       [&] { ASSERT_EQ(pc::dos_chdir("\\KESTO"), 0); },
+       [&] {
+         EXPECT_FALSE(create("DOZIZ.ADA", "new"));
+         EXPECT_EQ(pc::dos_remove("DOZIZ.ADA"), -1);
+         EXPECT_EQ(pc::dos_mkdir("NEW"), -1);
+       },
+       {{"DOZIZ.ADA", "old"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TempDir drive, outside;
+    desc.drives = {pc::Drive{'C', drive.path(), std::nullopt}};
+    boot();
+    fs::create_directory(drive.path() / "KESTO");
+    put(drive.path() / "KESTO/DOZIZ.ADA", "old");
+    put(outside.path() / "DOZIZ.ADA", "victim");
+    put(outside.path() / "DOZIZ.$$$", "victim");
+    const std::map<std::string, std::string> outside_before = files_of(outside.path());
+    c.before();
+    swap_for_link_out(drive.path(), outside.path());
+    c.after();
+    EXPECT_EQ(files_of(outside.path()), outside_before) << "a file outside the drive was changed";
+    EXPECT_EQ(files_of(drive.path() / "OLD"), c.old);
+  }
+}
+
+TEST_F(DosFiles, TheDriveStaysTheFolderItStartedOn) {
+  // The drive's folder moved away and a link out put at its name once the
+  // machine runs: the drive's files go on landing in the folder it was.
+  TempDir outside;
+  const fs::path moved = c().string() + ".moved";
+  fs::rename(c(), moved);
+  fs::create_directory_symlink(outside.path(), c());
+  EXPECT_TRUE(create("\\NEW.TXT", "new"));
+  EXPECT_EQ(pc::dos_mkdir("\\KESTO\\SUB"), 0);
+  EXPECT_EQ(read_all("\\NEW.TXT", "r"), "new");
+  const std::map<std::string, std::string> landed = files_of(moved);
+  fs::remove(c());
+  fs::rename(moved, c());
+  EXPECT_EQ(files_of(outside.path()), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(landed, (std::map<std::string, std::string>{
+                        {"KESTO", "/"}, {"KESTO/SUB", "/"}, {"NEW.TXT", "new"}}));
+}
+
+TEST_F(DosFiles, ASwapRacingEachCallNeverLeadsOutside) {
+  // Another thread swaps \KESTO with a link out of the drive, back and forth
+  // as fast as the host lets it, while files are made, read, renamed and
+  // removed under it: whatever instant a swap falls in, nothing lands outside.
+  TempDir outside;
+  fs::create_directory_symlink(outside.path(), c() / "SWAP");
+  const std::string kesto = c() / "KESTO", swap = c() / "SWAP";
+  std::atomic<bool> stop = false;
+  std::thread swapper([&] {
+    while (!stop) ::renameat2(AT_FDCWD, kesto.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+  });
+  const auto open_descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto descriptors_before = open_descriptors();
+  int made = 0;
+  for (int i = 0; i < 2000; ++i) {
+    made += create("\\KESTO\\NEW.TXT", "new");
+    pc::dos_rename("\\KESTO\\NEW.TXT", "\\KESTO\\DOZIZ.ADA");
+    read_all("\\KESTO\\DOZIZ.ADA", "r");
+    pc::dos_remove("\\KESTO\\DOZIZ.ADA");
+    pc::dos_mkdir("\\KESTO\\DIR");
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(files_of(outside.path()), (std::map<std::string, std::string>{}));
+  EXPECT_GT(made, 0) << "no call found the directory: the test showed nothing";
+  EXPECT_EQ(open_descriptors(), descriptors_before) << "a directory opened on the way stayed open";
 }
 
 uint64_t product(const pc::DiskFree& f) {

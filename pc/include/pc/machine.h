@@ -134,6 +134,10 @@ class Machine {
   // resolves it, looked up once when the machine starts (empty when it could
   // not be, or for another machine's drive): every DOS path starts from it.
   const std::filesystem::path& drive_root(const Drive& d) const;
+  // That folder, opened then and held while the machine runs (-1 when it
+  // could not be): the drive stays the folder it was, whatever is renamed or
+  // linked in its place meanwhile.
+  int drive_root_dir(const Drive& d) const;
 
   // Emulated clock: DOS time of day at machine start, plus now_us().
   uint64_t time_of_day_offset_us = 9ull * 3600 * 1000000;  // 09:00:00.00
@@ -164,7 +168,13 @@ class Machine {
   bool continues_last_write(uint8_t page, Cursor at, uint16_t count);
 
   MachineDescription desc_;
-  std::vector<std::filesystem::path> roots_;  // each drive's canonical folder, in desc_'s order
+  // Each drive's canonical folder and its descriptor, in desc_'s order.
+  struct Root {
+    std::filesystem::path path;
+    int dir = -1;
+  };
+  std::vector<Root> roots_;
+  const Root* root_of(const Drive& d) const;
   // The last BIOS write of cells, for the pacing of runs written cell by cell.
   struct LastWrite {
     bool valid = false;
