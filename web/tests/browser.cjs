@@ -115,6 +115,24 @@ class Browser {
     return page;
   }
 
+  // The processor time, in ms, the browser's processes of each kind ('renderer', 'GPU',
+  // 'browser', ...) have taken so far: from each thread's scheduler statistics where Linux
+  // shows them, which count in nanoseconds, else as DevTools counts it, in 10 ms.
+  async processorTime() {
+    const {processInfo} = await this.send('SystemInfo.getProcessInfo');
+    const time = {};
+    for (const p of processInfo) {
+      let ms = p.cpuTime * 1000;
+      try {
+        const tasks = `/proc/${p.id}/task`;
+        ms = fs.readdirSync(tasks).reduce((sum, thread) =>
+          sum + +fs.readFileSync(`${tasks}/${thread}/schedstat`, 'utf8').split(' ')[0] / 1e6, 0);
+      } catch {}
+      time[p.type] = (time[p.type] || 0) + ms;
+    }
+    return time;
+  }
+
   async close() {
     const exited = new Promise(r => this.child.once('exit', r));
     await this.send('Browser.close').catch(() => this.child.kill());
@@ -210,6 +228,21 @@ class Page {
   // Until the program waits for a key or has ended.
   async settle() {
     await this.waitFor('corvanaPage.waiting() || corvanaPage.exitStatus() !== null');
+  }
+
+  // What `ms` of the page left alone costs, in ms of processor time: the renderer's processes
+  // (its scripts, style, layout, painting, compositing), the GPU process's (which draws the
+  // frames), and of the renderer's main thread, its tasks and its scripts.
+  async idleCost(ms) {
+    await this.send('Performance.enable');
+    const metrics = async () => Object.fromEntries((await this.send('Performance.getMetrics'))
+      .metrics.map(m => [m.name, m.value * 1000]));
+    const before = [await this.browser.processorTime(), await metrics()];
+    await new Promise(r => setTimeout(r, ms));
+    const after = [await this.browser.processorTime(), await metrics()];
+    return {renderer: after[0].renderer - before[0].renderer, gpu: (after[0].GPU || 0) - (before[0].GPU || 0),
+            tasks: after[1].TaskDuration - before[1].TaskDuration,
+            scripts: after[1].ScriptDuration - before[1].ScriptDuration};
   }
 
   async screenshot(file) {

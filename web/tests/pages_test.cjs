@@ -223,17 +223,31 @@ for (const run of tourRuns) {
     }));
 }
 
-test('waiting for a key takes no processor time', () =>
+test('a wait at a prompt takes at most 1 % of a processor, its cursor blinking at its rate', () =>
   withPage(async page => {
     await page.open(pageUrl('corvana-install.html'));
     await page.settle();
-    await page.send('Performance.enable');
-    const busy = async () => (await page.send('Performance.getMetrics')).metrics
-      .find(m => m.name === 'TaskDuration').value;
-    const before = await busy();
+    // Each frame the blink draws costs the renderer and the GPU process: a blink that ran
+    // style, layout or a script for each, or had the compositor draw every frame, takes
+    // several times this. A busy machine only adds to the times; the lower of two windows
+    // leaves most of it out. The first second after the prompt, the page is still settling.
     await new Promise(r => setTimeout(r, 1000));
-    const spent = (await busy()) - before;
-    assert.ok(spent < 0.05, `the page ran ${spent} s in a second of waiting`);
+    const ms = 4000, costs = [await page.idleCost(ms), await page.idleCost(ms)];
+    for (const kind of ['renderer', 'gpu', 'tasks']) {
+      const least = Math.min(...costs.map(c => c[kind]));
+      assert.ok(least <= ms / 100, `${kind}: ${least.toFixed(1)} ms of processor time in ${ms} ms of waiting`);
+    }
+    // The cursor as the screen shows it: on for 265 ms, off for 265 ms.
+    const clip = await page.eval(`(() => { const r = document.getElementById('cursor').getBoundingClientRect();
+      return {x: r.x, y: r.y, width: r.width, height: r.height, scale: 1}; })()`);
+    const seen = [], start = Date.now();
+    while (Date.now() - start < 2200)
+      seen.push([Date.now() - start, (await page.send('Page.captureScreenshot', {format: 'png', clip})).data]);
+    const changes = seen.filter((s, i) => i && s[1] !== seen[i - 1][1]).map(s => s[0]);
+    assert.strictEqual(new Set(seen.map(s => s[1])).size, 2, 'the cursor shows other than on and off');
+    const period = (changes.at(-1) - changes[0]) / (changes.length - 1);
+    assert.ok(changes.length >= 6 && Math.abs(period - 265) < 30,
+              `the cursor changed at ${changes.join(', ')} ms: every ${period.toFixed(0)} ms`);
   }));
 
 // Each key as the browser's keyboard sends it, and the BIOS word the
