@@ -4,7 +4,8 @@
 // the processor time a wait at that prompt takes, in headless Chromium.
 // Usage: node web/tests/measure.cjs PAGES_FOLDER [--readme | --check-readme]
 //   --readme        also write the figures into README.md, between its markers
-//   --check-readme  measure nothing: fail when a page's size in README.md is not the built one
+//   --check-readme  measure nothing: fail when a page's size in README.md is not the built
+//                   one, within a KiB
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -39,7 +40,8 @@ function checkReadme(pages) {
   for (const name of new Set(rows.map(r => r[0]))) {
     const stated = new RegExp('^\\| `' + name.replace('.', '\\.') + '` \\| ([0-9]+) KiB \\|', 'm').exec(section);
     const built = kib(path.join(pages, name));
-    if (stated && +stated[1] === built) continue;
+    // A size is stated to the KiB: one KiB either way is its rounding and a small change's.
+    if (stated && Math.abs(stated[1] - built) <= 1) continue;
     console.log(`README.md says ${name} is ${stated ? stated[1] + ' KiB' : 'no size'}; built, it is ${built} KiB`);
     stale = 1;
   }
