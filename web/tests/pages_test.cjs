@@ -248,6 +248,12 @@ test('a wait at a prompt takes at most 1 % of a processor, its cursor blinking a
     const period = (changes.at(-1) - changes[0]) / (changes.length - 1);
     assert.ok(changes.length >= 6 && Math.abs(period - 265) < 30,
               `the cursor changed at ${changes.join(', ')} ms: every ${period.toFixed(0)} ms`);
+    // Behind another tab the page costs next to nothing: nothing of the blink runs there.
+    const other = await page.browser.newPage();
+    await page.browser.send('Target.activateTarget', {targetId: other.targetId});
+    await page.waitFor(`document.visibilityState === 'hidden'`);
+    const hidden = await page.idleCost(ms);
+    assert.ok(hidden.renderer <= ms / 400, `hidden, the renderer ran ${hidden.renderer.toFixed(1)} ms in ${ms} ms`);
   }));
 
 // Each key as the browser's keyboard sends it, and the BIOS word the
