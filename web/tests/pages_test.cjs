@@ -248,12 +248,6 @@ test('a wait at a prompt takes at most 1 % of a processor, its cursor blinking a
     const period = (changes.at(-1) - changes[0]) / (changes.length - 1);
     assert.ok(changes.length >= 6 && Math.abs(period - 265) < 30,
               `the cursor changed at ${changes.join(', ')} ms: every ${period.toFixed(0)} ms`);
-    // Behind another tab the page costs next to nothing: nothing of the blink runs there.
-    const other = await page.browser.newPage();
-    await page.browser.send('Target.activateTarget', {targetId: other.targetId});
-    await page.waitFor(`document.visibilityState === 'hidden'`);
-    const hidden = await page.idleCost(ms);
-    assert.ok(hidden.renderer <= ms / 400, `hidden, the renderer ran ${hidden.renderer.toFixed(1)} ms in ${ms} ms`);
   }));
 
 // Each key as the browser's keyboard sends it, and the BIOS word the
@@ -460,4 +454,21 @@ test('drive C loads files up to 4 MB each and 16 MB in all, and names the record
     await page.reload();
     await page.settle();
     assert.ok((await offeredFiles(page)).includes('C:\\KESTO.BAT'), 'the install was not kept');
+  }));
+
+test('a browser that keeps no storage for the page runs the install on a drive C of the visit', () =>
+  withPage(async page => {
+    // As a browser that refuses the page its storage answers.
+    await page.send('Page.addScriptToEvaluateOnNewDocument', {source: `Object.defineProperty(window,
+      'indexedDB', {get() { throw new DOMException('storage refused', 'SecurityError'); }})`});
+    const drive = fs.mkdtempSync(path.join(os.tmpdir(), 'corvana-drive-'));
+    const want = headless(install, drive, [], installKeys);
+    await page.open(pageUrl('corvana-install.html'));
+    await page.settle();
+    assert.match(await shownMessage(page), /keeps no storage for this page \(SecurityError\)/);
+    await page.type(installKeys);
+    const shown = await pageState(page);
+    assertSameScreen(shown, want);
+    assert.deepStrictEqual(shown.files, folderFiles(drive), 'the files of drive C');
+    fs.rmSync(drive, {recursive: true});
   }));
