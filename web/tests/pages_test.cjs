@@ -229,10 +229,11 @@ test('a wait at a prompt takes at most 1 % of a processor, its cursor blinking a
     await page.settle();
     // Each frame the blink draws costs the renderer and the GPU process: a blink that ran
     // style, layout or a script for each, or had the compositor draw every frame, takes
-    // several times this. A busy machine only adds to the times; the lower of two windows
+    // several times this. A busy machine only adds to the times; the least of three windows
     // leaves most of it out. The first second after the prompt, the page is still settling.
     await new Promise(r => setTimeout(r, 1000));
-    const ms = 4000, costs = [await page.idleCost(ms), await page.idleCost(ms)];
+    const ms = 3000, costs = [];
+    for (let i = 0; i < 3; ++i) costs.push(await page.idleCost(ms));
     for (const kind of ['renderer', 'gpu', 'tasks']) {
       const least = Math.min(...costs.map(c => c[kind]));
       assert.ok(least <= ms / 100, `${kind}: ${least.toFixed(1)} ms of processor time in ${ms} ms of waiting`);
