@@ -71,7 +71,7 @@ async function measure(pages) {
         await new Promise(r => setTimeout(r, 1000));
         const costs = [];
         for (let w = 0; w < 3; ++w) costs.push(await page.idleCost(3000));
-        wait = Object.fromEntries(['renderer', 'gpu', 'tasks'].map(k => [k, median(costs.map(c => c[k])) / 30]));
+        wait = Object.fromEntries(['renderer', 'gpu', 'tasks', 'scripts'].map(k => [k, median(costs.map(c => c[k])) / 30]));
       }
       await page.send('Page.close').catch(() => {});
     }
@@ -81,7 +81,8 @@ async function measure(pages) {
     console.log(`${name}${query}: ${kib(file)} KiB, first prompt drawn ${ms(times[3])} ms after opening ` +
       `(median of ${times.length}; ${ms(times[0])} to ${ms(times.at(-1))})` + (wait ?
       `; a wait at it takes ${percent(wait.renderer)} of a processor in the renderer, ` +
-      `${percent(wait.gpu)} in the GPU process, ${percent(wait.tasks)} in the page's main thread` : ''));
+      `${percent(wait.gpu)} in the GPU process, ${percent(wait.tasks)} in the page's main thread ` +
+      `(${percent(wait.scripts)} in its scripts)` : ''));
     lines.push(`| \`${name}${query}\` | ${query ? '' : kib(file) + ' KiB'} | ${ms(times[3])} ms ` +
       `(${ms(times[0])}–${ms(times.at(-1))}) | ` +
       (wait ? `${percent(wait.renderer)}, ${percent(wait.gpu)}, ${percent(wait.tasks)}` : '') + ' |');
