@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace corvana::host {
 namespace {
@@ -56,12 +57,11 @@ std::vector<std::string_view> wrapped(std::string_view text, std::size_t width) 
 
 Screen Screen::of(const pc::Machine& m) {
   Screen s;
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      const auto i = static_cast<std::size_t>(r * cols + c);
-      s.chars[i] = m.char_at(r, c);
-      s.attrs[i] = m.attr_at(r, c);
-    }
+  // The page on view, read straight from video memory: cell i at 2i.
+  const uint8_t* page = m.vram.data() + (m.active_page & 7u) * pc::page_bytes;
+  for (std::size_t i = 0; i < cells; ++i) {
+    s.chars[i] = page[2 * i];
+    s.attrs[i] = page[2 * i + 1];
   }
   const pc::Cursor& c = m.cursor[m.active_page % pc::page_count];
   s.cursor_row = c.row;
@@ -76,7 +76,8 @@ std::array<std::string, 256> terminal_glyphs(bool utf8) {
   for (int c = 0; c < 256; ++c) {
     auto b = static_cast<uint8_t>(c);
     glyphs[b] = std::string(1, ascii_glyph(b));
-    if (!utf8 || c == 0) continue;
+    // Printable ASCII is itself in code page 437 too.
+    if (!utf8 || c == 0 || (c >= 0x20 && c < 0x7F)) continue;
     char32_t u = pc::cp437_to_unicode(b);
     bool control = u < 0x20 || (u >= 0x7F && u < 0xA0);
     if (!control && wcwidth(static_cast<wchar_t>(u)) == 1) glyphs[b] = pc::cp437_utf8(b);
@@ -99,24 +100,34 @@ void use_alternate_set(Capabilities& c, std::string_view acsc) {
 }
 
 ScreenWriter::ScreenWriter(Capabilities caps) : caps_(std::move(caps)) {
-  const std::size_t n = std::min(caps_.foreground.size(), caps_.background.size());
-  colours_ = n >= 16 ? 16 : n >= 8 ? 8 : 0;
-  for (int mono = 0; mono < 2; ++mono) {
-    for (int a = 0; a < 256; ++a) styles_[mono][a] = make_style(static_cast<uint8_t>(a), mono);
-  }
+  colours_ = !caps_.colour ? 0 : caps_.colours >= 16 ? 16 : caps_.colours >= 8 ? 8 : 0;
   on_screen_.fill(unknown);
 }
 
-ScreenWriter::Style ScreenWriter::make_style(uint8_t a, bool mono) const {
-  Style s;
+bool ScreenWriter::blank(uint8_t a, bool mono) const {
+  return (mono || colours_ == 0) && (a & 0x77) == 0;
+}
+
+const std::string& ScreenWriter::sgr(uint8_t a, bool mono) const {
+  std::unique_ptr<std::string>& s = sgrs_[mono][a];
+  if (!s) s = std::make_unique<std::string>(make_sgr(a, mono));
+  return *s;
+}
+
+const std::string& ScreenWriter::colour(int n, bool background) const {
+  std::optional<std::string>& s = colour_strings_[background][static_cast<std::size_t>(n)];
+  if (!s) s = caps_.colour(n, background);
+  return *s;
+}
+
+std::string ScreenWriter::make_sgr(uint8_t a, bool mono) const {
   int fg = -1, bg = -1;
   bool bold = false, underline = false, reverse = false;
   if (mono || colours_ == 0) {
     // As a monochrome monitor shows them.
-    s.blank = (a & 0x77) == 0;
     reverse = (a & 0x77) == 0x70;
     underline = (a & 0x77) == 0x01;
-    bold = (a & 0x08) && !s.blank;
+    bold = (a & 0x08) && !blank(a, mono);
     if (colours_) fg = 7, bg = 0;
   } else {
     fg = a & 0x0F;
@@ -126,18 +137,18 @@ ScreenWriter::Style ScreenWriter::make_style(uint8_t a, bool mono) const {
       fg &= 7;
     }
   }
-  s.sgr = caps_.plain;
-  if (bold) s.sgr += caps_.bold;
-  if (a & 0x80) s.sgr += caps_.blink;
-  if (underline) s.sgr += caps_.underline;
-  if (reverse) s.sgr += caps_.reverse;
+  std::string s = caps_.plain;
+  if (bold) s += caps_.bold;
+  if (a & 0x80) s += caps_.blink;
+  if (underline) s += caps_.underline;
+  if (reverse) s += caps_.reverse;
   // Where the terminal's clear fills with its own colours, grey on black is
   // drawn in them: a cleared cell is then a blank of attribute 07 as it
   // shows, and the blanks of the screen's own colour need not be written.
   if (a == 0x07 && !mono && !caps_.clear_keeps_background) fg = -1;
   if (fg >= 0) {
-    s.sgr += caps_.foreground.at(terminal_colour(fg));
-    s.sgr += caps_.background.at(terminal_colour(bg));
+    s += colour(static_cast<int>(terminal_colour(fg)), false);
+    s += colour(static_cast<int>(terminal_colour(bg)), true);
   }
   return s;
 }
@@ -160,15 +171,15 @@ void ScreenWriter::start_over(int rows, int cols, std::string& out) {
 // style, which is the terminal's own colours where the clear takes those.
 void ScreenWriter::forget(std::string& out) {
   const bool cleared_blank = !caps_.clear.empty();
-  const uint32_t blank = cell_key(' ', 0x07, false);
-  emit(out, styles_[0][0x07].sgr);
+  const uint32_t blank_cell = cell_key(' ', 0x07, false);
+  emit(out, sgr(0x07, false));
   if (alternate_ && !caps_.plain_leaves_alternate) emit(out, caps_.alternate_off);
   alternate_ = false;
   emit(out, caps_.clear);
-  on_screen_.fill(cleared_blank ? blank : unknown);
+  on_screen_.fill(cleared_blank ? blank_cell : unknown);
   at_row_ = at_col_ = -1;
   written_row_ = written_col_ = -1;
-  style_now_ = cleared_blank ? blank >> 8 : unknown;
+  style_now_ = cleared_blank ? blank_cell >> 8 : unknown;
   cursor_shows_ = -1;
   shape_ = 0;
   notice_shown_ = false;
@@ -276,7 +287,6 @@ void ScreenWriter::set_title(const std::string& text, std::string& out) {
 }
 
 void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
-  const auto& styles = styles_[s.mono];
   const int view_rows = std::min(rows_, Screen::rows), view_cols = std::min(cols_, Screen::cols);
   const bool off = s.cursor_row < 0 || s.cursor_row >= Screen::rows || s.cursor_col < 0 ||
                    s.cursor_col >= Screen::cols;
@@ -297,12 +307,12 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
   auto key_at = [&](int r, int col) {
     const auto i = static_cast<std::size_t>(r * Screen::cols + col);
     const uint8_t a = s.attrs[i];
-    return cell_key(styles[a].blank ? ' ' : s.chars[i], a, s.mono);
+    return cell_key(blank(a, s.mono) ? ' ' : s.chars[i], a, s.mono);
   };
   auto set_style = [&](uint32_t key) {
     const uint32_t style = key >> 8;
     if (style == style_now_) return;
-    emit(out, styles[style & 0xFF].sgr);
+    emit(out, sgr(static_cast<uint8_t>(style & 0xFF), s.mono));
     alternate_ = alternate_ && !caps_.plain_leaves_alternate;
     style_now_ = style;
   };
@@ -375,19 +385,17 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
 std::string ScreenWriter::as_text(const Screen& s) const {
   std::string text = caps_.alternate_ready;
   bool alternate = false;
-  const auto& styles = styles_[s.mono];
   for (int r = 0; r < Screen::rows; ++r) {
     int last = -1;
     for (int col = 0; col < Screen::cols; ++col) {
       const auto i = static_cast<std::size_t>(r * Screen::cols + col);
       const uint8_t a = s.attrs[i];
-      const Style& style = styles[a];
       if (a != last) {
-        text += style.sgr;
+        text += sgr(a, s.mono);
         alternate = alternate && !caps_.plain_leaves_alternate;
       }
       last = a;
-      put_glyph(style.blank ? ' ' : s.chars[i], alternate, text);
+      put_glyph(blank(a, s.mono) ? ' ' : s.chars[i], alternate, text);
     }
     // Attributes off before the line ends, so no colour runs on past the row.
     text += caps_.plain;

@@ -9,9 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "pc/machine.h"
 
@@ -38,9 +39,11 @@ struct Screen {
 struct Capabilities {
   std::string plain;  // every attribute off
   std::string bold, blink, underline, reverse;
-  // Each of the terminal's colours as foreground and as background: none,
-  // 8 (bright ones by bold) or 16.
-  std::vector<std::string> foreground, background;
+  // The terminal's colours, none, 8 (bright ones by bold) or 16, and what
+  // makes colour n the foreground or the background; asked only for the
+  // colours a screen shows, each once.
+  int colours = 0;
+  std::function<std::string(int n, bool background)> colour;
   std::function<std::string(int row, int col)> move;  // from 0
   std::string left;                                   // one cell to the left
   std::string hide_cursor, show_cursor, underline_cursor, block_cursor;
@@ -106,12 +109,13 @@ class ScreenWriter {
   std::string as_text(const Screen& s) const;
 
  private:
-  // How one attribute byte looks.
-  struct Style {
-    bool blank = false;  // monochrome's invisible attributes
-    std::string sgr;     // from plain: the terminal's modes and colours for it
-  };
-  Style make_style(uint8_t attr, bool mono) const;
+  // How one attribute byte looks: whether it shows its cells blank
+  // (monochrome's invisible attributes), and from plain the terminal's modes
+  // and colours for it, made when an attribute is first drawn.
+  bool blank(uint8_t attr, bool mono) const;
+  const std::string& sgr(uint8_t attr, bool mono) const;
+  std::string make_sgr(uint8_t attr, bool mono) const;
+  const std::string& colour(int n, bool background) const;
   void emit(std::string& out, const std::string& capability) const;
   void forget(std::string& out);
   void move_to(int row, int col, std::string& out);
@@ -123,10 +127,12 @@ class ScreenWriter {
   void paint(const Screen& s, std::string& out, bool at_rest);
 
   Capabilities caps_;
-  int colours_ = 0;                               // 0, 8 or 16
-  std::array<std::array<Style, 256>, 2> styles_;  // [monochrome][attribute]
-  int rows_ = 24, cols_ = 80;                     // the terminal's size
-  int top_ = 0, left_ = 0;                        // the screen's cell in its top left corner
+  int colours_ = 0;  // 0, 8 or 16
+  // Made when first asked for: [monochrome][attribute], [background][colour].
+  mutable std::array<std::array<std::unique_ptr<std::string>, 256>, 2> sgrs_;
+  mutable std::array<std::array<std::optional<std::string>, 16>, 2> colour_strings_;
+  int rows_ = 24, cols_ = 80;  // the terminal's size
+  int top_ = 0, left_ = 0;     // the screen's cell in its top left corner
   // The terminal as this side last left it: each cell's character, attribute
   // and monochrome bit (`unknown` until written), by its place on the
   // terminal; where its cursor is (-1: not known), the style it writes in,

@@ -132,11 +132,12 @@ Capabilities fetch_capabilities(bool utf8) {
   c.underline = capability("smul");
   c.reverse = capability("rev");
   const int colours = tigetnum("colors");
-  if (colours >= 8 && !raw_capability("setaf").empty() && !raw_capability("setab").empty()) {
-    for (int n = 0; n < (colours >= 16 ? 16 : 8); ++n) {
-      c.foreground.push_back(with_parameter("setaf", n));
-      c.background.push_back(with_parameter("setab", n));
-    }
+  std::string setaf = raw_capability("setaf"), setab = raw_capability("setab");
+  if (colours >= 8 && !setaf.empty() && !setab.empty()) {
+    c.colours = colours >= 16 ? 16 : 8;
+    c.colour = [setaf = std::move(setaf), setab = std::move(setab)](int n, bool background) {
+      return padded(tiparm((background ? setab : setaf).c_str(), n));
+    };
   }
   c.move = [cup = raw_capability("cup")](int row, int col) {
     return padded(tiparm(cup.c_str(), row, col));

@@ -1,5 +1,6 @@
 // INT 10h: the video BIOS on the 80x25 text pages.
 #include <algorithm>
+#include <cstring>
 
 #include "pc/machine.h"
 
@@ -71,9 +72,15 @@ void Machine::int10(Regs& r) {
     case 0x00:  // set mode; bit 7 of AL keeps video memory as it is
       mode = (r.al() & 0x7F) == 7 ? 7 : 3;
       mode_kept_memory = (r.al() & 0x80) != 0;
-      for (std::size_t at = 0; at < vram.size() && !mode_kept_memory; at += 2) {
-        vram[at] = blank_cell & 0xFF;
-        vram[at + 1] = blank_cell >> 8;
+      if (!mode_kept_memory) {
+        // Four blank cells at a time.
+        static constexpr uint8_t blanks[8] = {
+            blank_cell & 0xFF, blank_cell >> 8, blank_cell & 0xFF, blank_cell >> 8,
+            blank_cell & 0xFF, blank_cell >> 8, blank_cell & 0xFF, blank_cell >> 8};
+        static_assert(video_memory_bytes % sizeof blanks == 0);
+        for (std::size_t at = 0; at < vram.size(); at += sizeof blanks) {
+          std::memcpy(&vram[at], blanks, sizeof blanks);
+        }
       }
       cursor.fill(Cursor{});
       active_page = 0;

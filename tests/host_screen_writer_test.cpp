@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/screen_writer.h"
@@ -31,10 +32,10 @@ Capabilities xterm_like() {
   c.blink = "\x1b[5m";
   c.underline = "\x1b[4m";
   c.reverse = "\x1b[7m";
-  for (int n = 0; n < 16; ++n) {
-    c.foreground.push_back("\x1b[" + std::to_string(n < 8 ? 30 + n : 90 + n - 8) + "m");
-    c.background.push_back("\x1b[" + std::to_string(n < 8 ? 40 + n : 100 + n - 8) + "m");
-  }
+  c.colours = 16;
+  c.colour = [](int n, bool background) {
+    return "\x1b[" + std::to_string((background ? 40 : 30) + (n < 8 ? n : 60 + n - 8)) + "m";
+  };
   c.move = cursor_address;
   c.left = "\b";
   c.hide_cursor = "\x1b[?25l";
@@ -53,8 +54,7 @@ Capabilities xterm_like() {
 // Eight colours, and a last cell that scrolls unless wrapping is turned off.
 Capabilities eight_colours() {
   Capabilities c = xterm_like();
-  c.foreground.resize(8);
-  c.background.resize(8);
+  c.colours = 8;
   c.last_cell_scrolls = true;
   return c;
 }
@@ -461,6 +461,35 @@ TEST(ScreenWriter, TheNoticeFitsEveryTerminalTooSmallForAWindow) {
       }
     }
   }
+}
+
+// The terminal's colour strings are made by its description's parameter
+// strings, one call each: a start paid for all 32 before its first screen.
+// Only the colours a screen shows are asked for, each once however many
+// attributes and pictures use it.
+TEST(ScreenWriter, AsksTheTerminalOnlyForTheColoursShownEachOnce) {
+  Capabilities c = xterm_like();
+  std::vector<std::pair<int, bool>> asked;
+  c.colour = [&asked, colour = c.colour](int n, bool background) {
+    asked.emplace_back(n, background);
+    return colour(n, background);
+  };
+  ScreenWriter writer(c);
+  std::string out;
+  writer.start_over(25, 80, out);
+  Screen s;
+  put(s, 5, 0, "Which drive?", 0x07);
+  put(s, 5, 42, "C", 0x0F);
+  put(s, 6, 0, "Grey on blue", 0x17);
+  cursor(s, 5, 42);
+  writer.show(s, out, true);
+  put(s, 5, 42, "D", 0x0F);
+  writer.show(s, out);
+  std::sort(asked.begin(), asked.end());
+  // Grey (7) and bright white (15) in front; black (0) and blue (4 in the
+  // terminal's order) behind.
+  const std::vector<std::pair<int, bool>> colours = {{0, true}, {4, true}, {7, false}, {15, false}};
+  EXPECT_EQ(asked, colours);
 }
 
 TEST(ScreenWriter, ATypedCharacterCostsAtMostTwoBytesDrawnAndDrawnAgainAtTheWait) {
