@@ -189,16 +189,10 @@ void on_headless_signal(int sig) {
 }
 
 void catch_headless_signals() {
-  struct sigaction sa {
-  }, old{};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = on_headless_signal;
-  sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-  // One call a signal: one that was ignored from the start (nohup) is put
-  // back as it was.
+  struct sigaction old {};
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (ends_the_process(sig) && sigaction(sig, &sa, &old) == 0 && old.sa_handler == SIG_IGN)
-      sigaction(sig, &old, nullptr);
+    if (ends_the_process(sig))
+      handle_signal(sig, on_headless_signal, SA_RESETHAND | SA_NODEFER, &old);
   }
 }
 

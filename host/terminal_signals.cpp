@@ -42,6 +42,12 @@ std::array<std::array<char, screen_text_bytes>, 2> emergency_screen;
 
 // Every signal whose handling is changed here, put back at the end.
 bool touched(int sig) { return ends_the_process(sig) || sig == SIGWINCH || sig == SIGTSTP; }
+void touched_set(sigset_t* set) {
+  sigemptyset(set);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (touched(sig)) sigaddset(set, sig);
+  }
+}
 
 template <std::size_t n>
 void copy_into(std::array<char, n>& to, std::size_t* len, std::string_view s) {
@@ -115,6 +121,16 @@ bool ends_the_process(int sig) {
          (sig >= SIGRTMIN && sig <= SIGRTMAX);
 }
 
+void handle_signal(int sig, void (*handler)(int), int flags, struct sigaction* old,
+                   bool ignored_stays) {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = handler;
+  sa.sa_flags = flags;
+  if (sigaction(sig, &sa, old) == 0 && ignored_stays && old->sa_handler == SIG_IGN)
+    sigaction(sig, old, nullptr);
+}
+
 void write_to_terminal(const char* p, std::size_t n) {
   for (int tries = 0; n > 0 && tries < 1000; ++tries) {
     ssize_t w = write(STDOUT_FILENO, p, n);
@@ -132,9 +148,6 @@ TerminalSignals::TerminalSignals() {
   emergency.reset_len = emergency.leave_len = emergency.enter_len = 0;
   emergency.continued = 0;
   emergency.have_termios = tcgetattr(STDIN_FILENO, &emergency.saved) == 0;
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (touched(sig)) sigaction(sig, nullptr, &old_actions_[static_cast<std::size_t>(sig)]);
-  }
   if (pipe2(wake_, O_NONBLOCK | O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
   // Signals stay on (Ctrl-C interrupts); keys arrive unchanged as bytes.
   emergency.ours = emergency.saved;
@@ -151,25 +164,22 @@ void TerminalSignals::install(const TerminalRestore& restore) {
   copy_into(emergency.enter, &emergency.enter_len, restore.enter);
   emergency.wake_fd = wake_[1];
   emergency.ready = -1;
-  auto ignored = [&](int sig) {
-    return old_actions_[static_cast<std::size_t>(sig)].sa_handler == SIG_IGN;
-  };
-  struct sigaction sa {};
-  sigemptyset(&sa.sa_mask);
-  sa.sa_handler = on_fatal_signal;
-  sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-  // A signal ignored from the start (nohup) stays ignored.
+  // Each handler is set in the same call that reads the old handling. One
+  // ignored from the start (nohup) is ignored again at once, and the signals
+  // wait meanwhile: one that came between is dropped, as ignored.
+  sigset_t block, previous;
+  touched_set(&block);
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  auto old = [&](int sig) { return &old_actions_[static_cast<std::size_t>(sig)]; };
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (ends_the_process(sig) && !ignored(sig)) sigaction(sig, &sa, nullptr);
+    if (ends_the_process(sig))
+      handle_signal(sig, on_fatal_signal, SA_RESETHAND | SA_NODEFER, old(sig));
   }
-  sa.sa_handler = on_resize_signal;
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGWINCH, &sa, nullptr);
-  if (!ignored(SIGTSTP)) {
-    sa.sa_handler = on_stop_signal;
-    sa.sa_flags = SA_RESTART | SA_NODEFER;
-    sigaction(SIGTSTP, &sa, nullptr);
-  }
+  handle_signal(SIGTSTP, on_stop_signal, SA_RESTART | SA_NODEFER, old(SIGTSTP));
+  // A resize always wakes the wait, ignored or not.
+  handle_signal(SIGWINCH, on_resize_signal, SA_RESTART, old(SIGWINCH), false);
+  installed_ = true;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 // Fills the buffer that a handler does not read, then makes it the one to read.
@@ -200,12 +210,9 @@ void TerminalSignals::give_back(std::string_view pending) {
   given_back_ = true;
   // Keep the signals away until the terminal is back and their old handling is.
   sigset_t block, previous;
-  sigemptyset(&block);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (touched(sig)) sigaddset(&block, sig);
-  }
+  touched_set(&block);
   sigprocmask(SIG_BLOCK, &block, &previous);
-  for (int sig = 1; sig < NSIG; ++sig) {
+  for (int sig = 1; sig < NSIG && installed_; ++sig) {
     if (touched(sig)) sigaction(sig, &old_actions_[static_cast<std::size_t>(sig)], nullptr);
   }
   write_to_terminal(pending.data(), pending.size());

@@ -48,7 +48,8 @@ class TerminalSignals {
   void give_back(std::string_view pending);
 
  private:
-  std::array<struct sigaction, NSIG> old_actions_{};  // by signal number
+  std::array<struct sigaction, NSIG> old_actions_{};  // by signal number, once installed
+  bool installed_ = false;
   int wake_[2] = {-1, -1};
   bool given_back_ = false;
 };
@@ -56,6 +57,13 @@ class TerminalSignals {
 // Whether the signal's default action ends the process (HUP, INT, TERM, SEGV,
 // USR1, the real-time signals and the rest): every ending cleans up first.
 bool ends_the_process(int sig);
+
+// Sets `handler` with `flags` for `sig` in the one call that reads the old
+// handling into `old`. A signal ignored from the start (nohup) is ignored
+// again at once when `ignored_stays`; the caller keeps signals blocked
+// meanwhile where one must not be handled in between.
+void handle_signal(int sig, void (*handler)(int), int flags, struct sigaction* old,
+                   bool ignored_stays = true);
 
 // All of it to standard output, unless the terminal is gone; safe in a
 // signal handler.
