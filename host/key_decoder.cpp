@@ -1,6 +1,8 @@
 #include "key_decoder.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "pc/key_notation.h"
 #include "pc/machine.h"
@@ -203,11 +205,17 @@ std::vector<TerminalKey> terminal_keys(const std::function<std::string(const cha
 
 KeyDecoder::KeyDecoder(bool utf8, std::vector<TerminalKey> keys) : utf8_(utf8) {
   // Only what can be told from typed characters and the built-in sequences:
-  // an empty string, or a single printable character, is no key string.
+  // an empty string, or a single printable character, is no key string. Of
+  // strings given twice the first counts.
+  keys_.reserve(keys.size());  // the strings seen stay where they are
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(keys.size());
   for (TerminalKey& k : keys) {
     const bool plain_character =
         k.bytes.size() == 1 && static_cast<uint8_t>(k.bytes[0]) >= 0x20 && k.bytes[0] != 0x7F;
-    if (!k.bytes.empty() && !plain_character && !exact(k.bytes)) keys_.push_back(std::move(k));
+    if (k.bytes.empty() || plain_character || seen.count(k.bytes)) continue;
+    keys_.push_back(std::move(k));
+    seen.insert(keys_.back().bytes);
   }
 }
 

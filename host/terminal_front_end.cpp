@@ -200,7 +200,7 @@ struct TerminalFrontEnd::Terminal {
   // modes are set before anything is written to it.
   TerminalEntry entry;
   TerminalSignals signals;
-  TerminalInput input{entry.utf8, terminal_keys(raw_capability)};
+  TerminalInput input{entry.utf8, [] { return terminal_keys(raw_capability); }};
   ScreenWriter writer{fetch_capabilities(entry.utf8)};
   std::string bel = capability("bel");
   std::string out;  // what goes to the terminal in one write

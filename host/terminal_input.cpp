@@ -22,8 +22,8 @@ uint64_t now_us() {
 
 }  // namespace
 
-TerminalInput::TerminalInput(bool utf8, std::vector<TerminalKey> keys)
-    : decoder_(utf8, std::move(keys)) {
+TerminalInput::TerminalInput(bool utf8, std::function<std::vector<TerminalKey>()> keys)
+    : utf8_(utf8), keys_of_terminal_(std::move(keys)) {
   if (const char* d = std::getenv("ESCDELAY")) {
     char* end = nullptr;
     long ms = std::strtol(d, &end, 10);
@@ -40,7 +40,8 @@ void TerminalInput::read() {
     throw pc::InputClosed{};
   }
   decoded_.clear();
-  decoder_.feed(buf.data(), static_cast<std::size_t>(n), decoded_);
+  if (!decoder_) decoder_.emplace(utf8_, keys_of_terminal_());
+  decoder_->feed(buf.data(), static_cast<std::size_t>(n), decoded_);
   queue();
   last_byte_us_ = now_us();
 }
@@ -78,15 +79,15 @@ void TerminalInput::read_waiting() {
 }
 
 void TerminalInput::settle_escape() {
-  if (!decoder_.pending() || now_us() - last_byte_us_ < escape_delay_us_) return;
+  if (!decoder_ || !decoder_->pending() || now_us() - last_byte_us_ < escape_delay_us_) return;
   decoded_.clear();
-  decoder_.timeout(decoded_);
+  decoder_->timeout(decoded_);
   queue();
 }
 
 // -1 (no timeout) when no sequence is under way.
 int TerminalInput::escape_wait_ms() const {
-  if (!decoder_.pending()) return -1;
+  if (!decoder_ || !decoder_->pending()) return -1;
   uint64_t waited = now_us() - last_byte_us_;
   if (waited >= escape_delay_us_) return 0;
   return static_cast<int>((escape_delay_us_ - waited + 999) / 1000);

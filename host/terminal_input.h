@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,8 +17,9 @@ namespace corvana::host {
 class TerminalInput {
  public:
   // The escape delay is ESCDELAY's, in milliseconds, as terminal programs read it.
-  // keys: the terminal's own key strings, from its description.
-  TerminalInput(bool utf8, std::vector<TerminalKey> keys);
+  // keys: the terminal's own key strings, from its description, asked for
+  // when the first bytes come: the first screen does not wait for them.
+  TerminalInput(bool utf8, std::function<std::vector<TerminalKey>()> keys);
 
   // Sleeps until the terminal sends something, wake_fd turns readable or a
   // pending Esc is due, and reads what came, unless woken: then what comes
@@ -45,7 +47,9 @@ class TerminalInput {
   void queue();
   int escape_wait_ms() const;
 
-  KeyDecoder decoder_;
+  bool utf8_;
+  std::function<std::vector<TerminalKey>()> keys_of_terminal_;
+  std::optional<KeyDecoder> decoder_;  // made with the first bytes read
   std::vector<uint16_t> decoded_;
   std::deque<uint16_t> keys_;
   uint64_t escape_delay_us_ = 25000;
