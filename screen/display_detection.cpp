@@ -92,7 +92,7 @@ int16_t detect_display() {
   // are an answer remembered, not a need of this run.
   if (!missing && can_write_whole_file(name) == 0) cannot_write(name);
   char temp[whole_file_name_bytes];
-  std::FILE* fresh = missing ? begin_whole_file(name, "wt", temp) : nullptr;
+  std::FILE* fresh = missing ? begin_new_whole_file(name, "wt", temp) : nullptr;
 
   bool answered = true;
   int16_t found = probe_vga();

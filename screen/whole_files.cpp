@@ -112,6 +112,10 @@ std::FILE* begin_whole_file(const char* path, const char* mode, char* temp) {
     pc::report_write_failure(path);
     return nullptr;
   }
+  return begin_new_whole_file(path, mode, temp);
+}
+
+std::FILE* begin_new_whole_file(const char* path, const char* mode, char* temp) {
   std::FILE* f = make_temporary(path, mode, temp);
   if (!f) pc::report_write_failure(path, temp);
   return f;

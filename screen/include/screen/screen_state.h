@@ -43,6 +43,8 @@ int16_t choose_palette();
 // failure is told on standard error (pc::report_write_failure).
 inline constexpr std::size_t whole_file_name_bytes = 80;
 std::FILE* begin_whole_file(const char* path, const char* mode, char* temp);
+// The same for a `path` just found missing, with nothing there to refuse.
+std::FILE* begin_new_whole_file(const char* path, const char* mode, char* temp);
 int16_t finish_whole_file(std::FILE* f, const char* temp, const char* path, bool written);
 // The same for bytes at hand: 1 when `path` holds them afterwards (a file
 // that holds them already is left as it is), 0 when it is left as it was.
