@@ -297,10 +297,9 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
   if (!off && (!hidden || at_rest)) {
     const int top = std::clamp(top_, s.cursor_row - view_rows + 1, s.cursor_row);
     const int left = std::clamp(left_, s.cursor_col - view_cols + 1, s.cursor_col);
-    if (top != top_ || left != left_) {
-      on_screen_.fill(unknown);
-      written_row_ = written_col_ = -1;
-    }
+    // The terminal still shows the old view: the cells below compare the new
+    // one against it, so a move costs what differs between the two views.
+    if (top != top_ || left != left_) written_row_ = written_col_ = -1;
     top_ = top;
     left_ = left;
   }

@@ -226,7 +226,8 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
          put(s, 1, 0, "ok", 0x07);
          cursor(s, 0, 2);
        },
-       "\x1b[m\x1b[H\x1b[2J\x1b[1;1H\x1b[m\x1b[97m\x1b[44mHi\x1b[2;1H\x1b[mok\x1b[1;3H\x1b[?25h\x1b[3 q"},
+       "\x1b[m\x1b[H\x1b[2J\x1b[1;1H\x1b[m\x1b[97m\x1b[44mHi\x1b[2;1H\x1b[mok\x1b[1;3H\x1b[?"
+       "25h\x1b[3 q"},
       // One echoed character in a field costs more than its 1 byte.
       {xterm_like(), field("", 0), field("X", 1), "X"},
       // The next one, typed over the field's old text, costs more than its 1 byte.
@@ -303,8 +304,9 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
       {xterm_like(), nothing, [](Screen& s) { s.cursor_start = 0; }, "\x1b[1 q"},
       // A window onto too little of the screen, or a notice without a way on, or cut at the edge.
       {xterm_like(), nullptr, nothing,
-       plain_style + "\x1b[H\x1b[2J\x1b[1;1HThis terminal (39x25) is too small for\x1b[2;1HCorvana: "
-       "make it at least 40x10, best\x1b[3;1H80x25, or press Ctrl-C to stop.\x1b[?25l",
+       plain_style +
+           "\x1b[H\x1b[2J\x1b[1;1HThis terminal (39x25) is too small for\x1b[2;1HCorvana: "
+           "make it at least 40x10, best\x1b[3;1H80x25, or press Ctrl-C to stop.\x1b[?25l",
        25, 39},
       // The notice sent again at each draw, flickering.
       {xterm_like(), nothing, [](Screen& s) { put(s, 3, 0, "A", 0x07); }, "", 9, 80},
@@ -313,12 +315,10 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
        plain_style + "\x1b[H\x1b[2J\x1b[1;80H" + mark_style + "v\x1b[24;1H" + plain_style +
            "Y\x1b[6;1H\x1b[?25h\x1b[3 q",
        24},
-      // A window that does not follow the cursor to row 24: all moves up a row, the mark points up.
+      // A window that does not follow the cursor to row 24: all moves up a row, the mark points
+      // up; or a move that writes the whole view again where only three cells differ.
       {xterm_like(), rows_23_24(5), rows_23_24(24),
-       "\x1b[1;1H" + std::string(79, ' ') + mark_style + "^\x1b[2;1H" + plain_style +
-           std::string(80, ' ') + blank_rows(2, 21) + "\x1b[23;1HY" + std::string(79, ' ') +
-           "\x1b[24;1HZ" + std::string(79, ' ') + "\x1b[24;1H",
-       24},
+       "\x1b[1;80H" + mark_style + "^\x1b[23;1H" + plain_style + "Y\x1b[24;1HZ\b", 24},
       // A window that moves before the cursor would leave it.
       {xterm_like(), rows_23_24(5), rows_23_24(23), "\x1b[24;1H", 24},
       // A window that follows writes made with the cursor hidden, as animations make them.
@@ -335,41 +335,42 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
          rows_23_24(24)(s);
          s.cursor_start = 0x20;
        },
-       "\x1b[1;1H" + std::string(79, ' ') + mark_style + "^\x1b[2;1H" + plain_style +
-           std::string(80, ' ') + blank_rows(2, 21) + "\x1b[23;1HY" + std::string(79, ' ') +
-           "\x1b[24;1HZ" + std::string(79, ' ') + "\x1b[?25l",
-       24, 80, true},
+       "\x1b[1;80H" + mark_style + "^\x1b[23;1H" + plain_style + "Y\x1b[24;1HZ\x1b[?25l", 24, 80,
+       true},
       {xterm_like(), rows_23_24(5),
        [](Screen& s) {
          rows_23_24(5)(s);
          cursor(s, 25, 0);
        },
        "\x1b[?25l", 24, 80, true},
-      // The mark covering the cursor's row, or the hidden columns left unmarked.
+      // The mark covering the cursor's row, or the hidden columns left unmarked; or the blanks of
+      // a cleared terminal written again when the first picture moves the window off the corner.
       {xterm_like(), nullptr,
        [](Screen& s) {
          put(s, 0, 5, "BA", 0x07);
          cursor(s, 0, 75);
        },
-       plain_style + "\x1b[H\x1b[2J\x1b[1;1HA" + std::string(69, ' ') + "\x1b[2;1H" +
-           std::string(69, ' ') + mark_style + "-\x1b[3;1H" + plain_style + std::string(70, ' ') +
-           blank_rows(3, 24, 70, 70) + "\x1b[1;70H\x1b[?25h\x1b[3 q",
+       plain_style + "\x1b[H\x1b[2J\x1b[1;1HA\x1b[2;70H" + mark_style + "-" + plain_style +
+           "\x1b[1;70H\x1b[?25h\x1b[3 q",
        25, 70},
       // Rows and columns hidden, only the rows marked (60x20 showed a down arrow alone).
       {xterm_like(), nullptr, [](Screen& s) { cursor(s, 0, 0); },
        plain_style + "\x1b[H\x1b[2J\x1b[2;59H" + mark_style + "v>" + plain_style +
            "\x1b[1;1H\x1b[?25h\x1b[3 q",
        20, 60},
-      // Frames in ASCII where the terminal has a line-drawing set, a double line in an ASCII stand-in,
+      // Frames in ASCII where the terminal has a line-drawing set, a double line in an ASCII
+      // stand-in,
       // or a shift for each line cell: one shift in for a run of them, one out before other text,
       // none for a cursor move, and the terminal left in its own set at the end of the picture.
       {line_drawing(), nothing, frames(),
        "\x1b[3;1H\x1b(0lqqklqk\x1b[4;1Hx\x1b(Bab\x1b(0xx\x1b[4;7Hx\x1b[5;1Hmj\x1b[5;4Hmj\x1b[1;"
        "1H\x1b(B"},
-      // An attribute reset that leaves the set taken to keep it: a line cell after a change of style
+      // An attribute reset that leaves the set taken to keep it: a line cell after a change of
+      // style
       // sent unshifted, as a letter.
       {line_drawing_left_by_reset(), nothing, frames(0x1F),
-       "\x1b[3;1H\x1b(B\x1b[m\x1b[97m\x1b[44m\x1b(0lqqklqk\x1b[4;1H\x1b(B\x1b[m\x1b[37m\x1b[40m\x1b("
+       "\x1b[3;1H\x1b(B\x1b[m\x1b[97m\x1b[44m\x1b(0lqqklqk\x1b[4;1H\x1b(B\x1b[m\x1b[37m\x1b["
+       "40m\x1b("
        "0x\x1b(Bab\x1b(0xx\x1b[4;7Hx\x1b[5;1Hmj\x1b[5;4Hmj\x1b[1;1H\x1b(B"},
       // A terminal with a title given a mark over the screen instead of the title.
       {titled(), nullptr, nothing,

@@ -22,8 +22,9 @@ namespace corvana::testing {
 
 class Installer {
  public:
-  explicit Installer(const std::string& drive, const char* term = "xterm-256color") {
-    winsize size{25, 80, 0, 0};
+  explicit Installer(const std::string& drive, const char* term = "xterm-256color",
+                     unsigned short rows = 25, unsigned short cols = 80) {
+    winsize size{rows, cols, 0, 0};
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
       // As a shell with job control runs it: in a process group of its own,

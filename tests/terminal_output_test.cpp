@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "emulated.h"
 #include "pty_installer.h"
 #include "run_program.h"
@@ -49,6 +50,62 @@ TEST(TerminalOutput, ACharacterTypedIntoAFieldIsSentAsLittleMoreThanItself) {
   installer.settle();
   EXPECT_LE(installer.output.size() - before - echoed.size(), 4u);
 }
+
+// A terminal smaller than the screen shows a window onto it: what its first
+// screen costs, and a character typed into the directory field that leaves
+// the window where it is and one that moves it a column. Once, every move
+// and every first screen of a window that is not at the top left wrote
+// every cell of the view again.
+struct WindowBytes {
+  const char* name;
+  const char* fault;
+  const char* term;
+  unsigned short rows, cols;
+  std::size_t typed;  // characters typed into the directory field before the two measured
+  std::size_t first_screen, still, moved;
+};
+
+void PrintTo(const WindowBytes& w, std::ostream* os) { *os << w.name << ": " << w.fault; }
+
+class TerminalWindowBytes : public ::testing::TestWithParam<WindowBytes> {};
+
+TEST_P(TerminalWindowBytes, AMoveSendsWhatDiffersBetweenTheViews) {
+  const WindowBytes& w = GetParam();
+  TempDir drive;
+  Installer installer(drive.path().string(), w.term, w.rows, w.cols);
+  ASSERT_TRUE(installer.started());
+  ASSERT_TRUE(installer.read_until("on?"));
+  installer.settle();
+  EXPECT_EQ(installer.output.size(), w.first_screen) << installer.output;
+  installer.type("\r");
+  ASSERT_TRUE(installer.read_until("directory?"));
+  installer.settle();
+  installer.type(std::string(w.typed, 'a'));
+  installer.settle();
+  const auto echo_of = [&](const std::string& key) {
+    const std::size_t before = installer.output.size();
+    installer.type(key);
+    installer.settle();
+    return installer.output.substr(before);
+  };
+  const std::string still = echo_of("b"), moved = echo_of("c");
+  EXPECT_EQ(still.size(), w.still) << still;
+  EXPECT_EQ(moved.size(), w.moved) << moved;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , TerminalWindowBytes,
+    ::testing::Values(WindowBytes{"xterm_40x10",
+                                  "the view written whole: 637 bytes first, 621 a move",
+                                  "xterm-256color", 10, 40, 20, 190, 1, 201},
+                      WindowBytes{"tmux_40x10",
+                                  "the same where arrows mark the hidden part instead of a title",
+                                  "tmux-256color", 10, 40, 20, 139, 1, 116},
+                      WindowBytes{"xterm_60x20", "a move wrote the view whole: 1,491 bytes",
+                                  "xterm-256color", 20, 60, 37, 187, 1, 207},
+                      WindowBytes{"tmux_60x20", "a move wrote the view whole: 1,414 bytes",
+                                  "tmux-256color", 20, 60, 37, 136, 1, 146}),
+    corvana::testing::row_name);
 
 TEST(TerminalOutput, AStoppedProgramGivesTheTerminalBackAndPaintsAnewWhenContinued) {
   corvana::testing::TempDir drive;
