@@ -2,6 +2,8 @@
 
 #include <langinfo.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -43,9 +45,37 @@ std::string raw_capability(const char* name) {
   return s;
 }
 
-// What the terminal library sends for a capability string: its padding
-// ($<..>) as the terminal's description and line speed ask for it, as pad
-// characters or nothing, never as text.
+// A capability string without its padding ($<5>, $<2*/>).
+std::string without_padding(std::string s) {
+  for (std::size_t at = 0; (at = s.find("$<", at)) != std::string::npos;) {
+    std::size_t end = at + 2;
+    while (end < s.size() && std::strchr("0123456789.*/", s[end]) && s[end] != '\0') ++end;
+    if (end > at + 2 && end < s.size() && s[end] == '>') {
+      s.erase(at, end + 1 - at);
+    } else {
+      at += 2;
+    }
+  }
+  return s;
+}
+
+// Padding is for a terminal on a serial line that cannot stop the sender: a
+// description with xon says the terminal stops it itself, and a
+// pseudo-terminal has no line speed to pad for (it stops a writer that is
+// ahead of the terminal's reader). Set once the description is loaded.
+bool pads = true;
+
+// Whether standard output is a pseudo-terminal: Linux numbers their devices
+// under majors 136 to 143.
+bool on_pseudo_terminal() {
+  struct stat st {};
+  if (fstat(STDOUT_FILENO, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  return major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+}
+
+// What goes out for a capability string: where the terminal wants padding,
+// as the terminal library sends it for the description and the line speed
+// (pad characters or nothing); elsewhere none. Never the padding as text.
 std::string* padding_sink = nullptr;
 int to_padding_sink(int c) {
   padding_sink->push_back(static_cast<char>(c));
@@ -54,6 +84,7 @@ int to_padding_sink(int c) {
 std::string padded(const char* s) {
   std::string out;
   if (!s || !*s) return out;
+  if (!pads) return without_padding(s);
   padding_sink = &out;
   tputs(s, 1, to_padding_sink);
   padding_sink = nullptr;
@@ -89,6 +120,7 @@ struct TerminalEntry {
     if (!term || !*term) throw unusable("TERM is not set");
     int error = 0;
     const bool found = setupterm(nullptr, STDOUT_FILENO, &error) == 0;
+    pads = found && !has_flag("xon") && !on_pseudo_terminal();
     // A hard-copy entry (1) is loaded all the same; 0 and -1: none, or no database.
     if (!found || capability("cup").empty()) {
       if (found || error == 1) del_curterm(cur_term);
@@ -107,15 +139,6 @@ struct TerminalEntry {
   TerminalEntry(const TerminalEntry&) = delete;
   TerminalEntry& operator=(const TerminalEntry&) = delete;
 };
-
-// A capability string without its padding ($<..>).
-std::string without_padding(std::string s) {
-  for (std::size_t at; (at = s.find("$<")) != std::string::npos;) {
-    const std::size_t end = s.find('>', at);
-    s.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
-  }
-  return s;
-}
 
 // Without UTF-8, frames are drawn in the terminal's own line-drawing set
 // where its description gives one.

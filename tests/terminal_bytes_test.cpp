@@ -52,11 +52,11 @@ struct Row {
 constexpr Row rows[] = {
     {"first_screen",
      "a terminal whose clear takes its own colours sent every blank cell: 2,270 bytes on "
-     "tmux-256color",
-     {130, 105, 104, 99, 354, 78, 105}},
+     "tmux-256color; padding sent as NULs where the description has xon: 354 on vt100",
+     {130, 105, 104, 99, 75, 78, 105}},
     {"first_screen_c",
      "the same without UTF-8, where the terminal's line-drawing set is taken for frames and shades",
-     {130, 111, 110, 102, 360, 81, 111}},
+     {130, 111, 110, 102, 81, 81, 111}},
     {"drive",
      "the picture drawn again at the wait for the next key turned the style to the cell under the "
      "cursor and back: 33 bytes a character where one cell back and the character do",
@@ -119,12 +119,9 @@ TEST_P(TerminalBytes, EachFieldEchoesACharacterInAtMostTwoBytes) {
       EXPECT_LE(f.bytes, 2 * f.characters);
     }
   }
-  // The first screen at most twice what it is on a terminal whose clear keeps the colour set;
-  // vt100's description alone asks for padding after each move and change of attributes.
-  if (term != "vt100") {
-    EXPECT_LE(figures.at("first_screen").bytes, 2 * rows[0].bytes[0]);
-    EXPECT_LE(figures.at("first_screen_c").bytes, 2 * rows[1].bytes[0]);
-  }
+  // The first screen at most twice what it is on a terminal whose clear keeps the colour set.
+  EXPECT_LE(figures.at("first_screen").bytes, 2 * rows[0].bytes[0]);
+  EXPECT_LE(figures.at("first_screen_c").bytes, 2 * rows[1].bytes[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(, TerminalBytes, ::testing::Range<std::size_t>(0, terms.size()),

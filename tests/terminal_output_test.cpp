@@ -107,6 +107,46 @@ INSTANTIATE_TEST_SUITE_P(
                                   "tmux-256color", 20, 60, 37, 136, 1, 146}),
     corvana::testing::row_name);
 
+// Padding ($<n> in a description) is for a terminal on a serial line that
+// cannot stop the sender; on a pseudo-terminal none goes out, as NULs or as
+// text, whether or not the description has xon: the first screen, a field
+// drawn and a Backspace in it.
+struct Padding {
+  const char* name;  // the TERM
+  const char* fault;
+};
+
+void PrintTo(const Padding& p, std::ostream* os) { *os << p.name << ": " << p.fault; }
+
+class TerminalPadding : public ::testing::TestWithParam<Padding> {};
+
+TEST_P(TerminalPadding, NoneGoesToAPseudoTerminal) {
+  const Padding& p = GetParam();
+  if (std::system(("infocmp '" + std::string(p.name) + "' >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "no description of TERM=" << p.name << " here";
+  TempDir drive;
+  Installer installer(drive.path().string(), p.name);
+  ASSERT_TRUE(installer.started());
+  ASSERT_TRUE(installer.answer("on?", "\r"));
+  ASSERT_TRUE(installer.answer("directory?", "X"));
+  installer.settle();
+  installer.type("\x7f");
+  installer.settle();
+  EXPECT_EQ(std::count(installer.output.begin(), installer.output.end(), '\0'), 0);
+  EXPECT_EQ(installer.output.find("$<"), std::string::npos);
+  EXPECT_NE(installer.output.find("KESTO"), std::string::npos) << installer.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , TerminalPadding,
+    ::testing::Values(Padding{"vt100",
+                              "xon, yet 279 of the first screen's 354 bytes were NULs, "
+                              "21 of a Backspace's 34"},
+                      Padding{"vt100+4bsd",
+                              "no xon: padded for a line speed no pseudo-terminal "
+                              "has"}),
+    corvana::testing::row_name);
+
 TEST(TerminalOutput, AStoppedProgramGivesTheTerminalBackAndPaintsAnewWhenContinued) {
   corvana::testing::TempDir drive;
   Installer installer(drive.path().string());
