@@ -74,10 +74,12 @@ void unlist_unfinished(DosStream& s) {
 // wait on) and a name that DOS keeps for a device.
 constexpr int not_regular = -1;
 constexpr int device_name = -2;
+constexpr int other_names = -3;  // a file with hard links, which may lie outside the drive
 
 const char* reason(int error) {
   if (error == not_regular) return "Not a regular file";
   if (error == device_name) return "The name of a device";
+  if (error == other_names) return "The file has other names (hard links)";
   return std::strerror(error);
 }
 
@@ -142,28 +144,41 @@ std::size_t move_in(DosStream& s, char* buf, std::size_t n) {
 }
 
 // Text mode writes each line end as CR LF.
-bool move_out(DosStream& s, const char* buf, std::size_t n) {
+std::string as_written(std::string_view bytes, bool text) {
+  if (!text) return std::string(bytes);
   std::string translated;
-  std::string_view bytes(buf, n);
-  if (s.text) {
-    translated.reserve(n + n / 8);
-    for (char c : bytes) {
-      if (c == '\n') translated += '\r';
-      translated += c;
-    }
-    bytes = translated;
+  translated.reserve(bytes.size() + bytes.size() / 8);
+  for (char c : bytes) {
+    if (c == '\n') translated += '\r';
+    translated += c;
   }
-  while (!bytes.empty()) {
-    ssize_t written = ::write(s.fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      note_host_error(written < 0 ? errno : ENOSPC);
-      s.write_failed = true;
-      return false;
+  return translated;
+}
+
+// Writes `bytes` to `fd` at `offset`, or at its end for -1: the count
+// written, which falls short only where the host refused the rest (its
+// reason kept).
+std::size_t write_at(int fd, std::string_view bytes, off_t offset = -1) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = offset < 0 ? ::write(fd, bytes.data() + done, bytes.size() - done)
+                                 : ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                                            offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      note_host_error(n < 0 ? errno : ENOSPC);
+      break;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
+    done += static_cast<std::size_t>(n);
   }
-  return true;
+  return done;
+}
+
+bool move_out(DosStream& s, const char* buf, std::size_t n) {
+  const std::string bytes = as_written(std::string_view(buf, n), s.text);
+  if (write_at(s.fd, bytes) == bytes.size()) return true;
+  s.write_failed = true;
+  return false;
 }
 
 ssize_t cookie_read(void* cookie, char* buf, std::size_t n) {
@@ -269,19 +284,19 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
   constexpr int no_wait = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   const int dir = host.dir.fd();
   const char* name = host.name.c_str();
+  const int write_flags = O_WRONLY | no_wait | (m[0] == 'a' ? O_APPEND : 0);
   if (!s->writing) {
     if (!host.exists) return fail(ENOENT, ENOENT);
     s->fd = ::openat(dir, name, O_RDONLY | no_wait);
   } else {
-    const int flags = O_WRONLY | no_wait | (m[0] == 'a' ? O_APPEND : 0);
     // A file this stream made is one no one else had: only such a file is
     // removed as unfinished.
-    if (!host.exists) s->fd = ::openat(dir, name, flags | O_CREAT | O_EXCL, 0666);
+    if (!host.exists) s->fd = ::openat(dir, name, write_flags | O_CREAT | O_EXCL, 0666);
     if (s->fd >= 0) {
       s->made = host.name;
       s->made_in = std::move(host.dir);
     } else if (!exclusive && (host.exists || errno == EEXIST)) {
-      s->fd = ::openat(dir, name, flags);
+      s->fd = ::openat(dir, name, write_flags);
     }
   }
   if (s->fd < 0) {
@@ -296,6 +311,24 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
   // since it was looked up.
   struct stat st {};
   int refused = ::fstat(s->fd, &st) != 0 ? errno : refusal(st, s->writing && s->made.empty());
+  // A write through a file of other names (hard links) would reach them too,
+  // and they may lie outside the drive. Truncating, this name is taken from
+  // them and made anew with the old one's mode, so they keep their bytes; an
+  // append, which would need the old bytes, is refused.
+  if (refused == 0 && s->writing && s->made.empty() && st.st_nlink > 1) {
+    ::close(s->fd);
+    s->fd = -1;
+    if (m[0] == 'a') {
+      refused = other_names;
+    } else if (::unlinkat(dir, name, 0) != 0 ||
+               (s->fd = ::openat(dir, name, write_flags | O_CREAT | O_EXCL, 0600)) < 0) {
+      refused = errno;
+    } else {
+      (void)!::fchmod(s->fd, st.st_mode & 0777);
+      s->made = host.name;
+      s->made_in = std::move(host.dir);
+    }
+  }
   if (refused == 0 && m[0] == 'w' && s->made.empty() && ::ftruncate(s->fd, 0) != 0) refused = errno;
   std::FILE* f =
       refused
@@ -313,6 +346,54 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
   if (!s->made.empty()) list_unfinished(*s);
   open_streams()[f] = s.release();
   return f;
+}
+
+int dos_rewrite(const char* path, const char* mode, const void* data, std::size_t count) {
+  std::optional<ResolvedPath> resolved = resolve(path);
+  if (!resolved) return -1;
+  const HostPath& host = resolved->host;
+  const auto refuse = [](int error, int host_error) {
+    fail(error, host_error);
+    return -1;
+  };
+  if (!host.exists) return refuse(ENOENT, ENOENT);
+  if (host.is_directory || resolved->dos.names.empty()) return refuse(EACCES, EISDIR);
+  const int fd = ::openat(host.dir.fd(), host.name.c_str(),
+                          O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return refuse(EACCES, errno == ENXIO ? not_regular : errno);
+  // Checked on what was opened. A write through a file of other names would
+  // reach those names too, which may lie outside the drive.
+  struct stat st {};
+  int refused = ::fstat(fd, &st) != 0 ? errno : refusal(st, true);
+  if (refused == 0 && st.st_nlink > 1) refused = other_names;
+  if (refused != 0) {
+    ::close(fd);
+    return refuse(EACCES, refused);
+  }
+  // Never cut first: the new bytes go over the old, and the file is cut to
+  // them only once they are all written. A write that fails puts back the
+  // old bytes it went over, so the file ends as it was.
+  const std::string bytes = as_written(std::string_view(static_cast<const char*>(data), count),
+                                       std::string_view(mode).find('b') == std::string_view::npos);
+  std::string old(
+      static_cast<std::size_t>(std::min<off_t>(st.st_size, static_cast<off_t>(bytes.size()))),
+      '\0');
+  const ssize_t got = ::pread(fd, old.data(), old.size(), 0);
+  old.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  const std::size_t written = write_at(fd, bytes, 0);
+  bool ok = written == bytes.size() && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  if (!ok) {
+    const int error = machine().last_host_errno;
+    write_at(fd, std::string_view(old).substr(0, written), 0);
+    (void)!::ftruncate(fd, st.st_size);
+    note_host_error(error);
+  }
+  if (::close(fd) != 0 && ok) {
+    note_host_error(errno);
+    ok = false;
+  }
+  errno = EACCES;
+  return ok ? 0 : -1;
 }
 
 void dos_read_limit(std::FILE* f, uint64_t bytes) {

@@ -148,9 +148,7 @@ int16_t write_whole_file(const char* path, const char* mode, const char* bytes, 
   const int replaced = replace(path, mode, bytes, n, temp);
   if (replaced == 1) return 1;
   if (or_in_place && pc::dos_access(path, 0) == 0) {
-    std::FILE* f = pc::dos_fopen(path, mode);
-    const bool written = f && std::fwrite(bytes, 1, n, f) == n;
-    if (f && std::fclose(f) == 0 && written) return 1;
+    if (pc::dos_rewrite(path, mode, bytes, n) == 0) return 1;
     pc::report_write_failure(path);
     return 0;
   }

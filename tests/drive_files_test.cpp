@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -586,6 +587,101 @@ TEST_F(DriveFiles, ASettingsFileOnAReadOnlyMountIsRewrittenInPlace) {
                  MS_BIND);
   ASSERT_TRUE(settings.mounted()) << std::strerror(errno);
   expect_settings_rewritten_in_place(view.path());
+}
+
+// Where the settings file is rewritten in place: all its temporary names
+// taken, drive C full, or its folder read-only.
+enum class NoTemporary { names_taken, full_disk, read_only_mount };
+
+TEST_F(DriveFiles, ASettingsFileWithOtherNamesIsNeverRewrittenInPlace) {
+  const struct {
+    NoTemporary where;
+    int status;
+    const char* fault;
+  } cases[] = {
+      {NoTemporary::names_taken, 253, "the rewrite followed a hard link out of the drive"},
+      {NoTemporary::full_disk, 320 - 'D', "a full drive C let the rewrite follow a hard link out"},
+      {NoTemporary::read_only_mount, 0,
+       "a read-only folder let the rewrite follow a hard link out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    // A hard link does not cross file systems: the file outside the drive
+    // lies on the drive's own, beside its folder.
+    Tmpfs disk(0, "size=64k");
+    TempDir scratch, d_drive, view;
+    const bool on_tmpfs = c.where == NoTemporary::full_disk;
+    if (on_tmpfs && !disk.mounted()) {
+      std::printf("skipped: no tmpfs can be mounted here: %s\n", std::strerror(errno));
+      continue;
+    }
+    const fs::path root = on_tmpfs ? disk.path() : scratch.path();
+    const fs::path folder = root / "drive", victim = root / "victim";
+    fs::create_directories(folder / "KESTO");
+    put(victim, "1 0 0");
+    fs::create_hard_link(victim, folder / "ATTRIB.DAT");
+    std::optional<Mount> read_only, settings;
+    fs::path c_drive = folder;
+    std::vector<std::string> more;
+    if (c.where == NoTemporary::names_taken) take_temporary_names(folder / "ATTRIB");
+    if (c.where == NoTemporary::full_disk) {
+      fill_disk(root);
+      more = {"--drive", "D=" + d_drive.path().string()};
+    }
+    if (c.where == NoTemporary::read_only_mount) {
+      read_only.emplace(folder.c_str(), view.path(), nullptr, MS_BIND);
+      if (!read_only->mounted() || !read_only->remount_read_only()) {
+        std::printf("skipped: no read-only bind mount can be made here: %s\n",
+                    std::strerror(errno));
+        continue;
+      }
+      settings.emplace((folder / "ATTRIB.DAT").c_str(), view.path() / "ATTRIB.DAT", nullptr,
+                       MS_BIND);
+      ASSERT_TRUE(settings->mounted()) << std::strerror(errno);
+      c_drive = view.path();
+    }
+    const Headless r = run_headless(c_drive, (on_tmpfs ? "D" : "") + std::string(whole_install),
+                                    RLIM_INFINITY, more);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(read_file(victim), "1 0 0") << "the file outside the drive was written";
+    const std::string line = error_line("cannot write " + named(c_drive, "C:\\ATTRIB.DAT") +
+                                        ": The file has other names (hard links)");
+    EXPECT_EQ(r.errors.substr(0, line.size()), line);
+  }
+}
+
+TEST_F(DriveFiles, ASettingsFileThatCannotBeRewrittenInPlaceStaysAsItWas) {
+  const struct {
+    rlim_t size_limit;   // the file-size limit of the run
+    bool sparse;         // five bytes on a full tmpfs that hold no block of it
+    const char* reason;  // on standard error
+    const char* fault;
+  } cases[] = {
+      {0, false, "File too large", "the rewrite emptied the file before its write failed"},
+      {3, false, "File too large", "the new bytes written before the failure stayed"},
+      {RLIM_INFINITY, true, "No space left on device", "a full drive cut the file to nothing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Tmpfs disk(0, "size=64k");
+    TempDir scratch;
+    if (c.sparse && !disk.mounted()) {
+      std::printf("skipped: no tmpfs can be mounted here: %s\n", std::strerror(errno));
+      continue;
+    }
+    const fs::path d = c.sparse ? disk.path() : scratch.path();
+    const std::string before = c.sparse ? std::string(5, '\0') : "1 0 0";
+    put(d / "ATTRIB.DAT", c.sparse ? "" : before);
+    if (c.sparse) fs::resize_file(d / "ATTRIB.DAT", before.size());
+    take_temporary_names(d / "ATTRIB");
+    if (c.sparse) fill_disk(d);
+    const Headless r = run_headless(d, whole_install, c.size_limit);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(d / "ATTRIB.DAT"), before);
+    const std::string line =
+        error_line("cannot write " + named(d, "C:\\ATTRIB.DAT") + ": " + c.reason);
+    EXPECT_EQ(r.errors.substr(0, line.size()), line);
+  }
 }
 
 TEST_F(DriveFiles, TheColourQuestionIsAskedOncePerSettingsFileThatCouldBeWritten) {

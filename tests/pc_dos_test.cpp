@@ -273,6 +273,44 @@ TEST_F(DosFiles, AProgramStoppedMidWriteLeavesNoFileItWasMaking) {
   EXPECT_FALSE(fs::exists(c() / "KESTO.$$$")) << "a file made and never closed is removed";
 }
 
+TEST_F(DosFiles, AFileOfOtherNamesIsNeverWrittenThrough) {
+  const struct {
+    const char* mode;
+    const char* after;  // the drive's file at the end; null: refused, as it was
+    const char* fault;
+  } cases[] = {
+      {"w", "new\r\n", "a text file truncated through its hard link out"},
+      {"wb", "new\n", "a binary file (a window's save file) written through its hard link out"},
+      {"a", nullptr, "an append reached the file outside the drive"},
+      {"ab", nullptr, "a binary append reached the file outside the drive"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.fault);
+    TempDir out;
+    const fs::path victim = out.path() / "victim", file = c() / "WND19.SAV";
+    put(victim, "VICTIM\n");
+    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                    fs::perm_options::replace);
+    fs::create_hard_link(victim, file);
+    errno = 0;
+    std::FILE* f = pc::dos_fopen("\\WND19.SAV", k.mode);
+    EXPECT_EQ(f != nullptr, k.after != nullptr);
+    if (f) {
+      std::fputs("new\n", f);
+      EXPECT_EQ(std::fclose(f), 0);
+    } else {
+      EXPECT_EQ(errno, EACCES);
+    }
+    EXPECT_EQ(read_file(victim), "VICTIM\n");
+    EXPECT_EQ(read_file(file), k.after ? k.after : "VICTIM\n");
+    EXPECT_EQ(fs::hard_link_count(file), k.after ? 1u : 2u);
+    EXPECT_EQ(fs::status(file).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << "the file made anew lost the old one's mode";
+    fs::remove(file);
+  }
+}
+
 TEST_F(DosFiles, ExitClosesAndKeepsEveryFile) {
   std::FILE* made = pc::dos_fopen("\\KESTO.BAT", "w");
   ASSERT_NE(made, nullptr);

@@ -397,6 +397,27 @@ TEST_F(Tour, SaveFileStepShowsTheFileTheWindowWrote) {
   EXPECT_EQ(static_cast<long>(fs::file_size(file)), shown);
 }
 
+TEST_F(Tour, ASaveFileLinkedOutOfTheDriveIsWrittenAsAFileOfItsOwn) {
+  // Every save file's name a hard link to one file outside the drive: the
+  // window's bytes go to a file of the drive's own, of the old one's mode.
+  TempDir out;
+  const fs::path victim = out.path() / "victim";
+  std::ofstream(victim) << "VICTIM\n";
+  fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+                  fs::perm_options::replace);
+  for (int i = 0; i <= 20; ++i)
+    fs::create_hard_link(victim, drive.path() / ("WND" + std::to_string(i) + ".SAV"));
+  TourRun run =
+      run_tour(drive.path(), repeat("<Space>", save_file_step) + "<snap>", {"--heap", "4500"});
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(read_file(victim), "VICTIM\n") << "the save file was written through the link";
+  const fs::path file = drive.path() / "WND19.SAV";
+  EXPECT_EQ(fs::file_size(file), 13u * 65 * 2);
+  EXPECT_EQ(fs::hard_link_count(file), 1u);
+  EXPECT_EQ(fs::status(file).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST_F(Tour, WithoutADriveItRunsOnAScratchDriveItRemoves) {
   // The save file step writes wnd19.sav: before, it landed in the user's
   // drive folder (the installer's) and stayed there.

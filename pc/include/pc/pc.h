@@ -74,8 +74,17 @@ void heap_free(void* block);
 // ordinary stream for fprintf, fscanf, fgets, fread, fwrite and fclose; null
 // with errno set when the file cannot be opened. Only regular files open: a
 // pipe, socket or device on a drive is refused at once (EACCES), never
-// waited on, and so is a file none may write when it is opened to write.
+// waited on, and so is a file none may write when it is opened to write. A
+// file of other names (hard links) is never written through: w makes it
+// anew under its name, with its mode, and a leaves it refused (EACCES).
 std::FILE* dos_fopen(const char* path, const char* mode);
+// Rewrites an existing file in place with `count` bytes, in a dos_fopen
+// writing mode's text or binary rule, for a file that cannot be replaced
+// (no room beside it): 0, or -1 with errno. The file is never cut before the
+// new bytes are written; where they cannot all be written, the file is put
+// back as it was. Refused (EACCES) like a file that cannot be written: one
+// with other names (hard links), which a write would reach.
+int dos_rewrite(const char* path, const char* mode, const void* data, std::size_t count);
 // From here the stream, open for reading, reads at most `bytes` more of its
 // file and then ends as at the file's end: for a reader whose format can use
 // no more, so that a file of gigabytes costs what a small one does.
