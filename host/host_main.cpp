@@ -80,19 +80,6 @@ void print_usage(const ProgramInfo& info) {
       info.scratch_drive ? "a fresh folder, removed at the end" : "$XDG_DATA_HOME/corvana/drive_c");
 }
 
-// While a report is written a file-size limit fails the write with EFBIG,
-// rather than ending the run as SIGXFSZ: the run then ends with status 4.
-struct FileSizeLimitFailsTheWrite {
-  struct sigaction old {};
-  FileSizeLimitFailsTheWrite() {
-    struct sigaction ignore {};
-    sigemptyset(&ignore.sa_mask);
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-  }
-  ~FileSizeLimitFailsTheWrite() { sigaction(SIGXFSZ, &old, nullptr); }
-};
-
 // While a temporary report exists the signals that end the run wait, so
 // that an ending always finds it renamed or removed.
 struct EndingsWait {
@@ -135,7 +122,6 @@ int create_temporary(const std::string& file, std::string* temp) {
 // could not be written. A file is written under a temporary name beside it
 // and renamed when whole, so a report is never left half-written.
 bool write_out(const ProgramInfo& info, const std::string& file, std::string_view text) {
-  const FileSizeLimitFailsTheWrite size_limit;
   bool ok = false;
   struct stat st {};
   if (file == "-") {
@@ -188,11 +174,16 @@ void on_headless_signal(int sig) {
   raise(sig);
 }
 
+// Without the terminal a file-size limit (ulimit -f) is ignored as a signal:
+// a write past it fails with EFBIG, which the program takes as a failed write
+// (a file it could not make) and the reports as one they could not write
+// (status 4), rather than ending the run with SIGXFSZ.
 void catch_headless_signals() {
   struct sigaction old {};
   for (int sig = 1; sig < NSIG; ++sig) {
     if (ends_the_process(sig))
-      handle_signal(sig, on_headless_signal, SA_RESETHAND | SA_NODEFER, &old);
+      handle_signal(sig, sig == SIGXFSZ ? SIG_IGN : on_headless_signal, SA_RESETHAND | SA_NODEFER,
+                    &old);
   }
 }
 

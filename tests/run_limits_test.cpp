@@ -370,6 +370,22 @@ TEST_F(RunLimits, AFileSizeLimitWhileAReportIsWrittenEndsTheRunWithFour) {
   }
 }
 
+TEST_F(RunLimits, AFileSizeLimitOnADriveWriteIsAFailedWrite) {
+  // The launcher outgrows a limit of 1 KiB, SIGXFSZ at its default action:
+  // the install stops at the launcher it could not write (status 0) and says
+  // why. No report is asked for: standard output is a file under the limit.
+  TempDir drive;
+  const End end =
+      run_installer({.args = on_drive(drive, {"--keys", whole_install}), .file_size = 1024});
+  EXPECT_EQ(end.signal, 0) << "ended by SIGXFSZ";
+  EXPECT_EQ(end.status, 0) << end.err;
+  const std::string line = "corvana-install: cannot write C:\\KESTO.BAT (" +
+                           (fs::canonical(drive.path()) / "KESTO.BAT").string() +
+                           "): File too large\n";
+  EXPECT_EQ(end.err, line);
+  EXPECT_FALSE(fs::exists(drive.path() / "KESTO.BAT"));
+}
+
 TEST_F(RunLimits, ASignalWhileAReportIsWrittenWaitsUntilItIsWhole) {
   // A thousand snapshots make a dump of some 6 MB: the signal is sent as
   // soon as its temporary file appears. A run that ended before the signal
