@@ -381,25 +381,68 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
   }
 }
 
+bool ScreenWriter::blank_looks_cleared(uint8_t a, bool mono) const {
+  if (mono || colours_ == 0) return (a & 0x77) != 0x70 && (a & 0x77) != 0x01;
+  return (a & 0x70) == 0;
+}
+
+// Each row without its tail of blanks that look as the terminal's own, and
+// no rows after the last that shows anything, so that nothing blank wraps
+// or scrolls the text away. A row longer than the terminal's width breaks
+// at its last blank that fits, as text wraps, and a word longer than a line
+// at the edge.
 std::string ScreenWriter::as_text(const Screen& s) const {
   std::string text = caps_.alternate_ready;
   bool alternate = false;
+  const auto empty = [&](int r, int col) {
+    const auto i = static_cast<std::size_t>(r * Screen::cols + col);
+    const uint8_t a = s.attrs[i], ch = s.chars[i];
+    return blank_looks_cleared(a, s.mono) &&
+           (blank(a, s.mono) || ch == ' ' || ch == 0x00 || ch == 0xFF);
+  };
+  std::array<int, Screen::rows> ends{};
+  int rows = 0;
   for (int r = 0; r < Screen::rows; ++r) {
-    int last = -1;
-    for (int col = 0; col < Screen::cols; ++col) {
-      const auto i = static_cast<std::size_t>(r * Screen::cols + col);
-      const uint8_t a = s.attrs[i];
-      if (a != last) {
-        text += sgr(a, s.mono);
+    int& end = ends[static_cast<std::size_t>(r)];
+    for (end = Screen::cols; end > 0 && empty(r, end - 1); --end) {
+    }
+    if (end > 0) rows = r + 1;
+  }
+  // Where the last cell wraps as soon as it is written, a line one short of
+  // it, so that its line end makes no empty line.
+  const int width = std::max(1, cols_ - (caps_.last_cell_scrolls ? 1 : 0));
+  for (int r = 0; r < rows; ++r) {
+    const int end = ends[static_cast<std::size_t>(r)];
+    for (int from = 0;;) {
+      int to = end, next = end;
+      if (end - from > width) {
+        int cut = from + width;  // a blank just past the line's last cell will do
+        while (cut > from && !empty(r, cut)) --cut;
+        to = next = cut > from ? cut : from + width;
+        while (to > from && empty(r, to - 1)) --to;
+        while (next < end && empty(r, next)) ++next;
+      }
+      int last = -1;
+      for (int col = from; col < to; ++col) {
+        const auto i = static_cast<std::size_t>(r * Screen::cols + col);
+        const uint8_t a = s.attrs[i];
+        if (a != last) {
+          text += sgr(a, s.mono);
+          alternate = alternate && !caps_.plain_leaves_alternate;
+        }
+        last = a;
+        put_glyph(blank(a, s.mono) ? ' ' : s.chars[i], alternate, text);
+      }
+      // Attributes off before the line ends, so no colour runs on past it.
+      if (to > from) {
+        text += caps_.plain;
         alternate = alternate && !caps_.plain_leaves_alternate;
       }
-      last = a;
-      put_glyph(blank(a, s.mono) ? ' ' : s.chars[i], alternate, text);
+      // A piece of nothing but blanks between two of text makes no line.
+      if (to > from || next >= end) text += caps_.line_end;
+      if (next >= end) break;
+      from = next;
     }
-    // Attributes off before the line ends, so no colour runs on past the row.
-    text += caps_.plain;
-    alternate = alternate && !caps_.plain_leaves_alternate;
-    text += "\r\n";
   }
   if (alternate) text += caps_.alternate_off;
   return text;

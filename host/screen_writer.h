@@ -67,6 +67,10 @@ struct Capabilities {
   std::array<bool, 256> alternate{};
   std::string alternate_on, alternate_off, alternate_ready;
   bool plain_leaves_alternate = false;
+  // What ends a line of the text left once the program has ended, when the
+  // terminal has its own modes back: a newline alone where they turn it
+  // into a carriage return and a newline.
+  std::string line_end = "\r\n";
 };
 
 // Each code page 437 character as a terminal shows it: in UTF-8 where the
@@ -105,7 +109,7 @@ class ScreenWriter {
   // The terminal shows its own title again (it was stopped and continued).
   void title_given_back() { title_.clear(); }
   // The screen as lines of text with colours, for the terminal's ordinary
-  // screen once the program has ended.
+  // screen once the program has ended, as they read in the terminal's width.
   std::string as_text(const Screen& s) const;
 
  private:
@@ -113,6 +117,9 @@ class ScreenWriter {
   // (monochrome's invisible attributes), and from plain the terminal's modes
   // and colours for it, made when an attribute is first drawn.
   bool blank(uint8_t attr, bool mono) const;
+  // Whether a blank in it looks as a cleared cell of the terminal's own
+  // colours: no background colour, reverse or underline shows.
+  bool blank_looks_cleared(uint8_t attr, bool mono) const;
   const std::string& sgr(uint8_t attr, bool mono) const;
   std::string make_sgr(uint8_t attr, bool mono) const;
   const std::string& colour(int n, bool background) const;

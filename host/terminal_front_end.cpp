@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -198,6 +199,9 @@ Capabilities fetch_capabilities(bool utf8) {
       c.title_off.append(smcup, save, smcup.find('t', save) + 1 - save);
     }
   }
+  termios modes{};
+  if (tcgetattr(STDOUT_FILENO, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR))
+    c.line_end = "\n";
   c.glyphs = terminal_glyphs(utf8);
   if (uses_alternate_set(utf8)) {
     use_alternate_set(c, raw_capability("acsc"));
@@ -226,6 +230,10 @@ struct TerminalFrontEnd::Terminal {
   TerminalInput input{entry.utf8, [] { return terminal_keys(raw_capability); }};
   ScreenWriter writer{fetch_capabilities(entry.utf8)};
   std::string bel = capability("bel");
+  // Without an alternate screen the program draws on the terminal's own: the
+  // last screen is left from the top of a cleared one, rather than below
+  // the one drawn from where the cursor stood.
+  std::string before_last_screen = raw_capability("rmcup").empty() ? capability("clear") : "";
   std::string out;  // what goes to the terminal in one write
   uint64_t last_beep_us = 0;
   uint64_t video_debt_us = 0;  // paced video time not slept yet
@@ -247,6 +255,9 @@ struct TerminalFrontEnd::Terminal {
   void flush();
   void draw(Machine& m, bool at_rest = false);
   void sleep_us(uint64_t us);
+  void keep_last_screen(const Screen& s) {
+    signals.keep_last_screen(before_last_screen + writer.as_text(s));
+  }
   void close();
 };
 
@@ -317,7 +328,7 @@ void TerminalFrontEnd::Terminal::draw(Machine& m, bool at_rest) {
   writer.show(screen, out, at_rest);
   flush();
   dirty = false;
-  if (!writer.too_small()) signals.keep_last_screen(writer.as_text(screen));
+  if (!writer.too_small()) keep_last_screen(screen);
 }
 
 void TerminalFrontEnd::Terminal::sleep_us(uint64_t us) {
@@ -342,7 +353,7 @@ void TerminalFrontEnd::finish(Machine& m) {
   t_->dirty = true;
   t_->draw(m);
   // Also when the terminal was too small to draw it.
-  t_->signals.keep_last_screen(t_->writer.as_text(Screen::of(m)));
+  t_->keep_last_screen(Screen::of(m));
   t_->close();
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "case_names.h"
 #include "host/screen_writer.h"
 
 namespace {
@@ -540,5 +541,75 @@ TEST(ScreenWriter, ATypedCharacterCostsAtMostTwoBytesDrawnAndDrawnAgainAtTheWait
     EXPECT_EQ(typed, f.bytes);
   }
 }
+
+// The screen left as text once the program has ended, as it reads in a
+// terminal of `cols` columns without colours.
+struct LastScreen {
+  const char* name;
+  const char* fault;
+  int cols;
+  std::string line_end;
+  std::function<void(Screen&)> screen;
+  std::string text;
+  bool last_cell_scrolls = false;
+};
+
+void PrintTo(const LastScreen& c, std::ostream* os) { *os << c.name << ": " << c.fault; }
+
+class LastScreenText : public ::testing::TestWithParam<LastScreen> {};
+
+TEST_P(LastScreenText, ReadsInTheTerminalsWidth) {
+  const LastScreen& c = GetParam();
+  Capabilities caps = minimal();
+  caps.line_end = c.line_end;
+  caps.last_cell_scrolls = c.last_cell_scrolls;
+  ScreenWriter writer(caps);
+  std::string out;
+  writer.start_over(25, c.cols, out);
+  Screen s;
+  c.screen(s);
+  EXPECT_EQ(writer.as_text(s), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , LastScreenText,
+    ::testing::Values(
+        LastScreen{"blank_tails_and_rows",
+                   "every row written 80 cells wide and all 25 rows: at 60 columns each wrapped",
+                   60, "\n",
+                   [](Screen& s) {
+                     put(s, 0, 0, "Hi", 0x07);
+                     put(s, 2, 0, "ok", 0x07);
+                   },
+                   "\x1b[mHi\x1b[m\n\n\x1b[mok\x1b[m\n"},
+        LastScreen{"carriage_return_where_modes_add_none",
+                   "a newline alone where the terminal's modes do not return the carriage", 80,
+                   "\r\n", [](Screen& s) { put(s, 0, 0, "Hi", 0x07); }, "\x1b[mHi\x1b[m\r\n"},
+        LastScreen{"long_row_breaks_at_a_blank",
+                   "a row wider than the terminal broken mid-word by the terminal's wrap", 20, "\n",
+                   [](Screen& s) { put(s, 0, 0, "one two three four five six", 0x07); },
+                   "\x1b[mone two three four\x1b[m\n\x1b[mfive six\x1b[m\n"},
+        LastScreen{"word_longer_than_a_line", "a word with no blank to break at lost past the edge",
+                   10, "\n", [](Screen& s) { put(s, 0, 0, "abcdefghijklmno", 0x07); },
+                   "\x1b[mabcdefghij\x1b[m\n\x1b[mklmno\x1b[m\n"},
+        LastScreen{"blanks_before_text_past_the_edge",
+                   "the blanks before text beyond the width made a line of their own", 20, "\n",
+                   [](Screen& s) { put(s, 0, 30, "bottom", 0x07); }, "\x1b[mbottom\x1b[m\n"},
+        LastScreen{"a_bar_of_reverse_blanks",
+                   "blanks that show, in reverse, taken for a blank tail and dropped", 80, "\n",
+                   [](Screen& s) {
+                     put(s, 0, 0, "ab", 0x07);
+                     put(s, 0, 2, "   ", 0x70);
+                   },
+                   "\x1b[mab\x1b[m\x1b[7m   \x1b[m\n"},
+        LastScreen{"a_line_as_wide_as_the_terminal",
+                   "a line of the terminal's width broken though it fits", 10, "\n",
+                   [](Screen& s) { put(s, 0, 0, "abcdefghij", 0x07); }, "\x1b[mabcdefghij\x1b[m\n"},
+        LastScreen{"last_cell_wraps_at_once",
+                   "a line of the terminal's width where its last cell wraps at once: an empty "
+                   "line after it",
+                   10, "\n", [](Screen& s) { put(s, 0, 0, "abcdefghij", 0x07); },
+                   "\x1b[mabcdefghi\x1b[m\n\x1b[mj\x1b[m\n", true}),
+    corvana::testing::row_name);
 
 }  // namespace

@@ -306,11 +306,15 @@ TEST_F(TerminalInstall, EachKindOfTerminalShowsWhatAHeadlessRunDoes) {
     install.type(std::end(install_steps)[-1].keys);
     EXPECT_EQ(install.status(), 253);
     EXPECT_EQ(install.files(), whole.files);
-    // The last screen left on the terminal, just above the shell's next line.
+    // The last screen left on the terminal, just above the shell's next line, without the blank
+    // rows at its end.
+    std::vector<std::string> kept = whole.screen;
+    while (!kept.empty() && kept.back().empty()) kept.pop_back();
     const std::vector<std::string> left = rows_of(install.tmux().screen(false, true));
     const auto ended = std::find(left.begin(), left.end(), "ended");
-    ASSERT_GE(ended - left.begin(), 25) << install.tmux().screen(false, true);
-    EXPECT_EQ(std::vector<std::string>(ended - 25, ended), whole.screen);
+    const auto rows = static_cast<std::ptrdiff_t>(kept.size());
+    ASSERT_GE(ended - left.begin(), rows) << install.tmux().screen(false, true);
+    EXPECT_EQ(std::vector<std::string>(ended - rows, ended), kept);
     EXPECT_EQ(install.tmux().screen(false, true).find("$<"), std::string::npos);
   }
 }

@@ -221,6 +221,7 @@ TEST_F(Terminal, EndingRestoresTheTerminalAndLeavesTheLastScreen) {
     int status;
     const char* last_key;
     const char* prelude;  // shell lines before the probe starts
+    int width = 80, height = 25;
   } const endings[] = {
       // the program ends and finishes the screen
       {0, "Escape Escape", 0, ended, ""},
@@ -274,14 +275,19 @@ TEST_F(Terminal, EndingRestoresTheTerminalAndLeavesTheLastScreen) {
       {SIGHUP, "Escape Escape", 0, ended, "trap '' HUP"},
       // a file size limit's signal ignored from the start, as a full disk's test has it, ended it
       {SIGXFSZ, "Escape Escape", 0, ended, "trap '' XFSZ"},
+      // at 60 columns each row of the last screen took two lines, 80 cells wide, and a row
+      // longer than the width broke mid-word; the same left by a signal's handler
+      {0, "Escape Escape", 0, ended, "", 60, 20},
+      {SIGINT, "", 128 + SIGINT, hidden, "", 60, 20},
   };
   for (const auto& e : endings) {
-    SCOPED_TRACE(std::string(e.sig ? strsignal(e.sig) : e.keys) + " " + e.prelude);
-    start("LC_ALL=C.UTF-8", "", 80, 25, e.prelude);
-    ASSERT_TRUE(eventually([&] { return row(0) == "Corvana terminal probe"; })) << screen();
+    SCOPED_TRACE(std::string(e.sig ? strsignal(e.sig) : e.keys) + " " + e.prelude + " " +
+                 std::to_string(e.width) + "x" + std::to_string(e.height));
+    start("LC_ALL=C.UTF-8", "", e.width, e.height, e.prelude);
+    ASSERT_TRUE(eventually([&] { return screen().find("bottom") != std::string::npos; }))
+        << screen();
     // The cursor hidden first, so that its coming back shows.
     tmux("send-keys -t 0 h");
-    ASSERT_TRUE(eventually([&] { return row(2) == hidden; }));
     ASSERT_TRUE(eventually([&] { return tmux("display -p '#{cursor_flag}'") == "0\n"; }));
     if (e.sig) kill(probe_pid(), e.sig);
     if (*e.keys) tmux(std::string("send-keys -t 0 ") + e.keys);
@@ -290,11 +296,14 @@ TEST_F(Terminal, EndingRestoresTheTerminalAndLeavesTheLastScreen) {
     std::string modes = read_file(dir_.path() / "stty");
     EXPECT_TRUE(has_word(modes, "icanon") && has_word(modes, "echo")) << modes;
     EXPECT_EQ(tmux("display -p '#{cursor_flag}'"), "1\n");
-    // The last screen stays on the normal screen, as after a DOS program.
+    // The last screen stays on the normal screen, as after a DOS program: a line a row, without
+    // its blank tail, the text past the width on a line of its own.
     const std::string left = screen(false, true);
-    EXPECT_NE(left.find(std::string("Corvana terminal probe\n┌─┐█é\n") + e.last_key),
-              std::string::npos)
-        << left;
+    std::string kept = std::string("Corvana terminal probe\n┌─┐█é\n") + e.last_key +
+                       "\nyellow    blink     under     reverse   hidden    white\n░░▒▒▓▓\n" +
+                       std::string(19, '\n') + (e.width >= 76 ? std::string(70, ' ') : "") +
+                       "bottom\n";
+    EXPECT_NE(left.find(kept), std::string::npos) << left;
     // What the shell writes next is in the terminal's own colours.
     const std::size_t at = left.find("\nended\n");
     EXPECT_NE(at, std::string::npos) << left;
