@@ -245,30 +245,44 @@ void ScreenWriter::show(const Screen& s, std::string& out, bool at_rest) {
 }
 
 // The notice follows a start_over(), on a cleared terminal; it is written
-// once: the longer text where it fits, else the shorter one, which fits any
-// terminal of 20x3 and more (a word is never cut); smaller still, as much of
-// it as one line holds.
+// once, in the first of its wordings that fits, from the whole sentence down
+// to the most useful words for the smallest terminals: the size needed and
+// how to stop, then either. A word is never cut, nor a phrase joined by `~`
+// (a blank that never breaks), until a terminal of less than five columns,
+// which shows as much of "Too small" as it holds.
 void ScreenWriter::notice(std::string& out) {
   if (notice_shown_) return;
   notice_shown_ = true;
   set_title("", out);
-  char longer[160], shorter[80];
-  std::snprintf(longer, sizeof longer,
-                "This terminal (%dx%d) is too small for Corvana: make it at least %dx%d, best "
-                "%dx%d, or press Ctrl-C to stop.",
-                cols_, rows_, min_cols, min_rows, Screen::cols, Screen::rows);
-  std::snprintf(shorter, sizeof shorter, "Too small: at least %dx%d, best %dx%d. Ctrl-C stops.",
-                min_cols, min_rows, Screen::cols, Screen::rows);
-  const auto width = static_cast<std::size_t>(cols_);
-  const auto fits = [&](const std::vector<std::string_view>& lines) {
-    return !lines.empty() && lines.size() <= static_cast<std::size_t>(rows_);
+  const auto text = [](const char* format, auto... n) {
+    char s[160];
+    std::snprintf(s, sizeof s, format, n...);
+    return std::string(s);
   };
-  std::vector<std::string_view> lines = wrapped(longer, width);
-  if (!fits(lines)) lines = wrapped(shorter, width);
-  if (!fits(lines)) lines = {std::string_view(shorter).substr(0, width)};
+  const std::string wordings[] = {
+      text("This terminal (%dx%d) is too small for Corvana: make it at least %dx%d, best %dx%d, "
+           "or press Ctrl-C to stop.",
+           cols_, rows_, min_cols, min_rows, Screen::cols, Screen::rows),
+      text("Too small: at least %dx%d, best %dx%d. Ctrl-C~stops.", min_cols, min_rows, Screen::cols,
+           Screen::rows),
+      text("Too small: at least %dx%d. Ctrl-C~stops.", min_cols, min_rows),
+      text("At~least~%dx%d. Ctrl-C~stops.", min_cols, min_rows),
+      text("Too~small. Ctrl-C~stops."),
+      text("Too~small. Need~%dx%d", min_cols, min_rows),
+      text("Need~%dx%d", min_cols, min_rows),
+      text("%dx%d", min_cols, min_rows),
+  };
+  const auto width = static_cast<std::size_t>(cols_);
+  std::vector<std::string_view> lines;
+  for (const std::string& wording : wordings) {
+    lines = wrapped(wording, width);
+    if (!lines.empty() && lines.size() <= static_cast<std::size_t>(rows_)) break;
+    lines.clear();
+  }
+  if (lines.empty()) lines = {std::string_view("Too~small").substr(0, width)};
   for (std::size_t r = 0; r < lines.size(); ++r) {
     move_to(static_cast<int>(r), 0, out);
-    out += lines[r];
+    for (char c : lines[r]) out += c == '~' ? ' ' : c;
     at_row_ = at_col_ = -1;
   }
   set_cursor_shown(false, out);

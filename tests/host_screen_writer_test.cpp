@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -435,33 +436,84 @@ std::vector<std::string> terminal_rows(std::string_view bytes, int rows, int col
   return shown;
 }
 
+// The notice a terminal of `cols` x `rows` shows, row by row.
+std::vector<std::string> notice_shown(int rows, int cols, bool* spilled) {
+  ScreenWriter writer(xterm_like());
+  std::string out;
+  writer.start_over(rows, cols, out);
+  writer.show(Screen{}, out);
+  return terminal_rows(out, rows, cols, spilled);
+}
+
 // In every terminal too small for a window onto the screen the notice says
 // what size would do and how to stop, within the terminal's edges: whole
-// from 20x3 up, as one line below that. It asked for 80x25 where 40x10 works,
-// and its Ctrl-C was cut off at 20x3.
+// from 20x3 up, the most useful of its words below that, none of them cut.
+// It asked for 80x25 where 40x10 works, its Ctrl-C was cut off at 20x3, and
+// below that it was cut mid-phrase.
 TEST(ScreenWriter, TheNoticeFitsEveryTerminalTooSmallForAWindow) {
+  const std::string words_of_notice =
+      " This terminal is too small for Corvana: make it at least 40x10, best 80x25, or press "
+      "Ctrl-C to stop. Too small: 40x10 40x10. 80x25. stops. At Need small. ";
   for (int rows = 1; rows <= 30; ++rows) {
     for (int cols = 1; cols <= 90; ++cols) {
       if (rows >= ScreenWriter::min_rows && cols >= ScreenWriter::min_cols) continue;
       SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
-      ScreenWriter writer(xterm_like());
-      std::string out;
-      writer.start_over(rows, cols, out);
-      writer.show(Screen{}, out);
       bool spilled = false;
-      const std::vector<std::string> shown = terminal_rows(out, rows, cols, &spilled);
-      EXPECT_FALSE(spilled) << out;
+      const std::vector<std::string> shown = notice_shown(rows, cols, &spilled);
+      EXPECT_FALSE(spilled);
       std::string words;
       for (const std::string& line : shown) words += line + " ";
       ASSERT_FALSE(shown[0].empty());
+      // Whole words only, from five columns up; the terminal's own size in brackets.
+      std::istringstream in(words);
+      for (std::string word; cols >= 5 && in >> word;) {
+        EXPECT_TRUE(words_of_notice.find(" " + word + " ") != std::string::npos ||
+                    (word.front() == '(' && word.back() == ')'))
+            << word << " in " << words;
+      }
       if (rows >= 3 && cols >= 20) {
         EXPECT_NE(words.find("at least 40x10, best 80x25"), std::string::npos) << words;
+      }
+      // How to stop wherever two rows of 13 columns or one of 24 hold it.
+      if ((rows >= 2 && cols >= 13) || cols >= 24) {
         EXPECT_NE(words.find("Ctrl-C"), std::string::npos) << words;
-      } else if (words.find("Ctrl-C") == std::string::npos) {
-        EXPECT_TRUE(std::all_of(shown.begin() + 1, shown.end(), [](auto& l) { return l.empty(); }))
-            << words;
       }
     }
+  }
+}
+
+// The wording of the smallest terminals, row by row.
+TEST(ScreenWriter, TheNoticeInTheSmallestTerminalsSaysTheMostUsefulWords) {
+  struct {
+    int cols, rows;
+    std::vector<std::string> lines;
+    const char* fault;
+  } const sizes[] = {
+      {20,
+       3,
+       {"Too small: at least", "40x10, best 80x25.", "Ctrl-C stops."},
+       "the short form's Ctrl-C cut off"},
+      {20, 2, {"Too small: at least", "40x10. Ctrl-C stops."}, "Ctrl-C lost on two rows"},
+      {19, 2, {"At least 40x10.", "Ctrl-C stops."}, "'Too small: at least' and an empty row"},
+      {13, 2, {"Too small.", "Ctrl-C stops."}, "Ctrl-C lost where its row holds it"},
+      {12, 2, {"Too small.", "Need 40x10"}, "the size needed lost where it fits"},
+      {19,
+       3,
+       {"Too small: at least", "40x10, best 80x25.", "Ctrl-C stops."},
+       "a shorter wording taken where the short form fits"},
+      {30, 1, {"At least 40x10. Ctrl-C stops."}, "one row cut mid-phrase"},
+      {24, 1, {"Too small. Ctrl-C stops."}, "one row cut mid-phrase"},
+      {22, 1, {"Too small. Need 40x10"}, "one row cut mid-phrase"},
+      {10, 1, {"Need 40x10"}, "'Too small:', without the size needed"},
+      {5, 1, {"40x10"}, "the size needed cut"},
+      {3, 1, {"Too"}, "nothing in a terminal of three columns"},
+  };
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows) + ": " + size.fault);
+    bool spilled = false;
+    std::vector<std::string> shown = notice_shown(size.rows, size.cols, &spilled);
+    while (!shown.empty() && shown.back().empty()) shown.pop_back();
+    EXPECT_EQ(shown, size.lines);
   }
 }
 
