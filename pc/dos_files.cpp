@@ -273,7 +273,7 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
   if (exclusive && (host.exists || host.link)) return fail(EEXIST, EEXIST);
   if (host.is_directory || resolved->dos.names.empty()) return fail(EACCES, EISDIR);
   // The emulated DOS has no devices: a device's name names no file.
-  if (is_device_name(resolved->dos.names.back())) return fail(EACCES, device_name);
+  if (names_a_device(resolved->dos)) return fail(EACCES, device_name);
 
   auto s = std::make_unique<DosStream>();
   s->text = m.substr(1) != "b";
@@ -358,6 +358,7 @@ int dos_rewrite(const char* path, const char* mode, const void* data, std::size_
   };
   if (!host.exists) return refuse(ENOENT, ENOENT);
   if (host.is_directory || resolved->dos.names.empty()) return refuse(EACCES, EISDIR);
+  if (names_a_device(resolved->dos)) return refuse(EACCES, device_name);
   const int fd = ::openat(host.dir.fd(), host.name.c_str(),
                           O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return refuse(EACCES, errno == ENXIO ? not_regular : errno);
@@ -456,8 +457,7 @@ int dos_rename(const char* from, const char* to) {
     errno = EXDEV;
     return -1;
   }
-  if (target->dos.names.empty() || target->host.is_directory ||
-      is_device_name(target->dos.names.back())) {
+  if (target->dos.names.empty() || target->host.is_directory || names_a_device(target->dos)) {
     note_host_error(EISDIR);
     errno = EACCES;
     return -1;
@@ -513,14 +513,10 @@ void report_mkdir_failure(const char* path) {
 int dos_mkdir(const char* path) {
   std::optional<ResolvedPath> resolved = resolve(path);
   if (!resolved) return -1;
-  // DOS answers access denied for a name that exists, and for a device's.
-  if (resolved->host.exists || resolved->dos.names.empty()) {
-    note_host_error(EEXIST);
-    errno = EACCES;
-    return -1;
-  }
-  if (is_device_name(resolved->dos.names.back())) {
-    note_host_error(device_name);
+  // DOS answers access denied for a device's name, whatever the host holds
+  // under it, and for a name that exists.
+  if (names_a_device(resolved->dos) || resolved->host.exists || resolved->dos.names.empty()) {
+    note_host_error(names_a_device(resolved->dos) ? device_name : EEXIST);
     errno = EACCES;
     return -1;
   }
@@ -536,7 +532,8 @@ int dos_mkdir(const char* path) {
 int dos_chdir(const char* path) {
   std::optional<ResolvedPath> resolved = resolve_dos_path(path);
   if (!resolved) return -1;
-  if (!resolved->host.is_directory) {
+  // A host folder under a device's name is none of DOS's.
+  if (!resolved->host.is_directory || names_a_device(resolved->dos)) {
     errno = ENOENT;
     return -1;
   }

@@ -205,6 +205,10 @@ bool is_device_name(std::string_view stored) {
   return false;
 }
 
+bool names_a_device(const DosPath& path) {
+  return !path.names.empty() && is_device_name(path.names.back());
+}
+
 std::optional<std::string> dos_name(std::string_view component) {
   if (component.find_first_not_of('.') == std::string_view::npos) return std::nullopt;
   std::size_t dot = component.find('.');
@@ -273,6 +277,8 @@ std::optional<HostPath> find_under_root(const HostDir& root, const fs::path& pat
   const Here top{HostDir(root.fd(), false), path};
   Here here{HostDir(root.fd(), false), path};
   for (std::size_t i = 0; i + 1 < names.size(); ++i) {
+    // A device's name is no directory, whatever the host holds under it.
+    if (is_device_name(names[i])) return std::nullopt;
     // A directory on the way under its exact spelling is entered at once;
     // another casing, or a link inside the drive, is looked for as a last
     // name is.
@@ -312,7 +318,7 @@ bool dos_directory_exists(const Drive& d, const std::string& dir) {
   std::optional<DosPath> dos = parse_dos_path(dir, d.letter, {});
   if (!dos || dos->drive != upper(d.letter)) return false;
   std::optional<HostPath> host = find_on_host(d.folder, dos->names);
-  return host && host->is_directory;
+  return host && host->is_directory && !names_a_device(*dos);
 }
 
 std::optional<ResolvedPath> resolve_dos_path(const char* path) {

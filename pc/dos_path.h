@@ -77,6 +77,9 @@ std::optional<HostPath> find_on_host(const std::filesystem::path& folder,
 // A stored name that DOS keeps for a device (CON, PRN, AUX, NUL, COM1..COM4,
 // LPT1..LPT3, CLOCK$, with any extension): no file or directory can be made under it.
 bool is_device_name(std::string_view stored);
+// Whether the path's last name is a device's: no directory to enter, nor a
+// file. (A device's name on the way fails the lookup itself.)
+bool names_a_device(const DosPath& path);
 
 // A host file name for a stored DOS name (80h..FFh as UTF-8 of their glyphs).
 std::string host_name(std::string_view dos);

@@ -743,12 +743,16 @@ TEST_F(DriveFiles, ADirectoryThatCannotBeMadeSaysWhy) {
     const char* dos;
     const char* reason;
     bool needs_mount;
+    bool host_folder;  // a host folder of the name is there
     const char* fault;
   } cases[] = {
-      {"CLOCK$", "C:\\CLOCK$", "The name of a device", false, "CLOCK$ was made as a directory"},
-      {"KESTO", "C:\\KESTO", "File exists", false,
+      {"CLOCK$", "C:\\CLOCK$", "The name of a device", false, false,
+       "CLOCK$ was made as a directory"},
+      {"CLOCK$", "C:\\CLOCK$", "The name of a device", false, true,
+       "a host folder of a device's name became the install directory"},
+      {"KESTO", "C:\\KESTO", "File exists", false, false,
        "a file holding the name stopped the install in silence"},
-      {"KESTO", "C:\\KESTO", "Read-only file system", true,
+      {"KESTO", "C:\\KESTO", "Read-only file system", true, false,
        "a read-only drive stopped the install in silence"},
   };
   for (const auto& c : cases) {
@@ -760,6 +764,7 @@ TEST_F(DriveFiles, ADirectoryThatCannotBeMadeSaysWhy) {
     TempDir scratch;
     const fs::path d = c.needs_mount ? read_only.path() : scratch.path();
     if (!c.needs_mount) put(d / "KESTO", "a file\r\n");
+    if (c.host_folder) fs::create_directory(d / c.answer);
     // A small mount reports too little space for an install: it is told more.
     const Headless r =
         run_headless(d.string() + ",free=8000000",
@@ -770,7 +775,8 @@ TEST_F(DriveFiles, ADirectoryThatCannotBeMadeSaysWhy) {
         error_line("cannot make the directory " + named(d, c.dos) + ": " + c.reason);
     ASSERT_GE(r.errors.size(), line.size()) << r.errors;
     EXPECT_EQ(r.errors.substr(r.errors.size() - line.size()), line);
-    EXPECT_FALSE(fs::is_directory(d / c.answer));
+    EXPECT_EQ(fs::is_directory(d / c.answer), c.host_folder);
+    EXPECT_FALSE(fs::exists(d / c.answer / "DOZIZ.ADA"));
   }
 }
 

@@ -235,12 +235,21 @@ TEST_F(DosFiles, ChdirChangesOnlyItsOwnDrive) {
   EXPECT_EQ(pc::dos_chdir("D:.."), 0);
   EXPECT_EQ(machine->current_dirs['D' - 'A'], "\\DATA");
 
-  for (const char* refused : {"\\KESTO\\NOTE.TXT", "\\MISSING", "Q:\\", "\\A?"}) {
+  // Host folders under devices' names, which DOS never enters.
+  fs::create_directories(c() / "CON/SUB");
+  fs::create_directory(c() / "CLOCK$");
+  fs::create_directory(c() / "AUX");
+  put(c() / "AUX/X.TXT", "x");
+  for (const char* refused :
+       {"\\KESTO\\NOTE.TXT", "\\MISSING", "Q:\\", "\\A?", "\\CLOCK$", "\\con\\sub"}) {
     SCOPED_TRACE(refused);
     errno = 0;
     EXPECT_EQ(pc::dos_chdir(refused), -1);
     EXPECT_EQ(errno, ENOENT);
   }
+  EXPECT_EQ(pc::dos_fopen("\\AUX\\X.TXT", "r"), nullptr) << "a device's name on the way";
+  EXPECT_EQ(pc::dos_mkdir("\\CON\\NEW"), -1);
+  EXPECT_FALSE(fs::exists(c() / "CON/NEW"));
   EXPECT_EQ(machine->current_dirs['C' - 'A'], "\\");
 }
 
