@@ -105,7 +105,7 @@ constexpr std::size_t most_snaps = 1000;
 std::optional<std::string> read_key_file(const std::string& file, std::size_t most,
                                          std::string* why) {
   const bool from_stdin = file == "-";
-  // Opened without waiting, so that a FIFO is refused rather than waited on.
+  // Opened without waiting for a FIFO's writer: one with none reads as empty.
   const int fd =
       from_stdin ? STDIN_FILENO : open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   struct stat st {};
@@ -119,11 +119,15 @@ std::optional<std::string> read_key_file(const std::string& file, std::size_t mo
       if (fd != STDIN_FILENO) close(fd);
     }
   } closes{fd};
-  if (!from_stdin && !S_ISREG(st.st_mode)) {
+  // A pipe or FIFO is how a script hands over its keys (<(printf ...)); a
+  // device or socket may give bytes without end or never.
+  if (!from_stdin && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
     *why = S_ISDIR(st.st_mode) ? std::string("cannot read: ") + std::strerror(EISDIR)
-                               : std::string("not a regular file");
+                               : std::string("neither a regular file nor a pipe");
     return std::nullopt;
   }
+  // From here a pipe's reads wait for what its writer still has to give.
+  if (S_ISFIFO(st.st_mode) && !from_stdin) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (!from_stdin && static_cast<uint64_t>(st.st_size) > most) {
     *why = scripts_too_long;
     return std::nullopt;

@@ -497,7 +497,7 @@ TEST_F(MachineOptions, RefusalsNameTheFaultAndWriteNothing) {
       {{"--drive=C={1}", "--cwd=C:KESTO"}, "from the drive's root"},   // relative to nothing yet
       {{"--screen", "{1}/none/s.txt"}, "--screen"},    // a report into a missing folder
       {{"--dump", "{1}"}, "Is a directory"},           // a report onto a folder
-      {{"--keys-file", "/dev/zero"}, "regular file"},  // a device read as a script
+      {{"--keys-file", "/dev/zero"}, "nor a pipe"},    // a device read as a script
       {{"--dos", "6"}, "--dos"},                       // no minor version
       {{"--dos", "256.0"}, "256.0"},                   // a major past a byte
       {{"--dos", "6.-1"}, "6.-1"},                     // a sign

@@ -153,7 +153,6 @@ TEST_F(RunLimits, KeyScriptsAreRefusedBeyond16MiBTogetherOrWhenNoRegularFile) {
   script_file(dir / "8m", whole_install, 8 * mib);
   script_file(dir / "8m+1", "", 8 * mib + 1);
   std::ofstream(dir / "snaps") << repeated("<snap>", 1001) << whole_install;
-  mkfifo((dir / "fifo").c_str(), 0600);
   struct Case {
     const char* fault;
     std::vector<std::string> args;
@@ -177,8 +176,10 @@ TEST_F(RunLimits, KeyScriptsAreRefusedBeyond16MiBTogetherOrWhenNoRegularFile) {
        {},
        "at most 16 MiB"},
       {"standard input read without end", {"--keys-file", "-"}, "/dev/zero", "at most 16 MiB"},
-      {"a device read as a script", {"--keys-file", "/dev/zero"}, {}, "not a regular file"},
-      {"a FIFO waited on", {"--keys-file", f + "fifo"}, {}, "not a regular file"},
+      {"a device read as a script",
+       {"--keys-file", "/dev/zero"},
+       {},
+       "neither a regular file nor a pipe"},
       {"a folder read as a script", {"--keys-file", dir.string()}, {}, "Is a directory"},
       {"a snapshot for every <snap>, however many",
        {"--keys-file", f + "snaps"},
@@ -191,6 +192,56 @@ TEST_F(RunLimits, KeyScriptsAreRefusedBeyond16MiBTogetherOrWhenNoRegularFile) {
     EXPECT_EQ(end.status, 2) << c.fault << "\n" << end.err;
     EXPECT_NE(end.err.find(c.said), std::string::npos) << c.fault << "\n" << end.err;
     EXPECT_TRUE(fs::is_empty(drive.path())) << c.fault << ": nothing runs";
+  }
+}
+
+TEST_F(RunLimits, KeyScriptsComeThroughPipesAndFifos) {
+  // A writer whose reader has gone is told so by its write.
+  std::signal(SIGPIPE, SIG_IGN);
+  enum class Feed { whole, in_two_parts, without_end, fifo_without_writer };
+  const struct {
+    Feed feed;
+    int status;
+    const char* said;  // on standard error
+    const char* fault;
+  } cases[] = {
+      {Feed::whole, 253, "", "a pipe, as <(printf ...) gives one, refused as no regular file"},
+      {Feed::in_two_parts, 253, "", "a pipe read before its writer was done"},
+      {Feed::without_end, 2, "at most 16 MiB", "a pipe read without end"},
+      {Feed::fifo_without_writer, 3, "", "a FIFO with no writer waited on"},
+  };
+  const std::string keys = whole_install, chunk(64 * 1024, 'a');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    TempDir drive;
+    // The read end is the program's, to open as /dev/fd/N; the write end
+    // stays this test's alone.
+    int p[2];
+    ASSERT_EQ(pipe2(p, O_CLOEXEC), 0);
+    fcntl(p[0], F_SETFD, 0);
+    std::string file = "/dev/fd/" + std::to_string(p[0]);
+    if (c.feed == Feed::fifo_without_writer) {
+      file = (files.path() / "fifo").string();
+      ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    }
+    const auto give = [&](std::string_view bytes) {
+      return write(p[1], bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    };
+    if (c.feed == Feed::whole) give(keys);
+    if (c.feed == Feed::in_two_parts) give(keys.substr(0, 7));
+    const End end = run_installer({.args = on_drive(drive, {"--keys-file", file}),
+                                   .before = [&](pid_t) { close(p[0]); },
+                                   .during =
+                                       [&](pid_t) {
+                                         if (c.feed == Feed::in_two_parts) give(keys.substr(7));
+                                         while (c.feed == Feed::without_end && give(chunk)) {
+                                         }
+                                         close(p[1]);
+                                       }});
+    EXPECT_EQ(end.signal, 0) << "it waited until the alarm";
+    EXPECT_EQ(end.status, c.status) << end.err;
+    EXPECT_NE(end.err.find(c.said), std::string::npos) << end.err;
+    fs::remove(files.path() / "fifo");
   }
 }
 
