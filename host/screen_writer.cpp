@@ -185,31 +185,51 @@ void ScreenWriter::forget(std::string& out) {
   notice_shown_ = false;
 }
 
+// The fewest bytes of the terminal's ways to the cell: its address, or along
+// the cursor's row by a count, one cell left at a time, or the column.
+std::string ScreenWriter::way_to(int row, int col) const {
+  std::string best = caps_.move ? caps_.move(row, col) : "";
+  const auto consider = [&](std::string way) {
+    if (!way.empty() && (best.empty() || way.size() < best.size())) best = std::move(way);
+  };
+  if (row == at_row_ && at_col_ >= 0) {
+    const int n = col - at_col_;
+    const auto back = static_cast<std::size_t>(-n);
+    if (n < 0 && !caps_.left.empty() && (best.empty() || back * caps_.left.size() < best.size())) {
+      std::string lefts;
+      for (std::size_t i = 0; i < back; ++i) lefts += caps_.left;
+      consider(lefts);
+    }
+    if (n < 0 && caps_.left_by) consider(caps_.left_by(-n));
+    if (n > 0 && caps_.right_by) consider(caps_.right_by(n));
+    if (caps_.column) consider(caps_.column(col));
+  }
+  return best;
+}
+
 void ScreenWriter::move_to(int row, int col, std::string& out) {
   if (row == at_row_ && col == at_col_) return;
-  if (row == at_row_ && col == at_col_ - 1 && !caps_.left.empty()) {
-    emit(out, caps_.left);
-  } else if (caps_.move) {
-    emit(out, caps_.move(row, col));
-  }
+  emit(out, way_to(row, col));
   at_row_ = row;
   at_col_ = col;
 }
 
 // Goes on along the row by writing the few cells in between again when they
-// are in the style in use: fewer bytes than a cursor move.
+// are in the style in use and that is fewer bytes than a cursor move.
 void ScreenWriter::skip_to(int row, int col, std::string& out) {
   constexpr int max_rewritten = 4;
   if (row == at_row_ && col > at_col_ && col - at_col_ <= max_rewritten) {
     const auto from = static_cast<std::size_t>(row * Screen::cols + at_col_);
     const auto to = static_cast<std::size_t>(row * Screen::cols + col);
     bool same_style = true;
+    std::string again;
     for (std::size_t i = from; i < to; ++i) {
       same_style = same_style && on_screen_[i] != unknown && on_screen_[i] >> 8 == style_now_ &&
                    caps_.alternate[on_screen_[i] & 0xFF] == alternate_;
+      if (same_style) again += caps_.glyphs[on_screen_[i] & 0xFF];
     }
-    if (same_style) {
-      for (std::size_t i = from; i < to; ++i) out += caps_.glyphs[on_screen_[i] & 0xFF];
+    if (same_style && again.size() <= way_to(row, col).size()) {
+      out += again;
       at_col_ = col;
       return;
     }

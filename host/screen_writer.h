@@ -46,6 +46,8 @@ struct Capabilities {
   std::function<std::string(int n, bool background)> colour;
   std::function<std::string(int row, int col)> move;  // from 0
   std::string left;                                   // one cell to the left
+  // Along the cursor's row: n cells left or right, or to a column from 0.
+  std::function<std::string(int n)> left_by, right_by, column;
   std::string hide_cursor, show_cursor, underline_cursor, block_cursor;
   std::string clear;
   // Clearing fills with the background colour set, not the terminal's own;
@@ -125,6 +127,7 @@ class ScreenWriter {
   const std::string& colour(int n, bool background) const;
   void emit(std::string& out, const std::string& capability) const;
   void forget(std::string& out);
+  std::string way_to(int row, int col) const;
   void move_to(int row, int col, std::string& out);
   void skip_to(int row, int col, std::string& out);
   void set_cursor_shown(bool on, std::string& out);

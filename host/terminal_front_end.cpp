@@ -167,6 +167,13 @@ Capabilities fetch_capabilities(bool utf8) {
     return padded(tiparm(cup.c_str(), row, col));
   };
   c.left = capability("cub1");
+  const auto by_parameter = [](const char* name) -> std::function<std::string(int)> {
+    if (raw_capability(name).empty()) return nullptr;
+    return [cap = raw_capability(name)](int n) { return padded(tiparm(cap.c_str(), n)); };
+  };
+  c.left_by = by_parameter("cub");
+  c.right_by = by_parameter("cuf");
+  c.column = by_parameter("hpa");
   c.hide_cursor = capability("civis");
   c.show_cursor = capability("cnorm");
   if (!raw_capability("Ss").empty()) {

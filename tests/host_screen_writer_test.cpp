@@ -111,6 +111,16 @@ std::string blank_rows(int first, int last, std::size_t last_row_width = 80,
   return s;
 }
 
+// xterm's moves along a row as well: by a count either way, and to a column.
+Capabilities relative_moves() {
+  Capabilities c = xterm_like();
+  c.left_by = [](int n) { return "\x1b[" + std::to_string(n) + "D"; };
+  c.right_by = [](int n) { return "\x1b[" + std::to_string(n) + "C"; };
+  c.column = [](int col) { return "\x1b[" + std::to_string(col + 1) + "G"; };
+  c.glyphs[0xC4] = "\xE2\x94\x80";
+  return c;
+}
+
 // A terminal whose clear fills with its own colours, as tmux and screen say.
 Capabilities clear_takes_own_colours() {
   Capabilities c = xterm_like();
@@ -236,6 +246,41 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
       {xterm_like(), field("Xbc", 1), field("XYc", 2), "Y"},
       // A backspace that moves the cursor by address instead of one cell left: 3 bytes.
       {xterm_like(), field("XY", 2), field("X", 1), "\b \b"},
+      // The rest of a field after a deletion written, then the cursor back by its address where a
+      // few cells left are shorter: 13 bytes a Backspace.
+      {relative_moves(), field("abcdef", 3), field("abdef", 2), "\bdef \b\b\b\b"},
+      // Six cells back by a count rather than one at a time, or by the address.
+      {relative_moves(), field("abcdefghij", 3), field("abdefghij", 2), "\bdefghij \x1b[8D"},
+      // A move along the row to the right by its address where a count is shorter.
+      {relative_moves(), nothing,
+       [](Screen& s) {
+         put(s, 0, 0, "ab", 0x07);
+         put(s, 0, 12, "c", 0x07);
+       },
+       "ab\x1b[10Cc\x1b[1G"},
+      // A count where the column is shorter.
+      {relative_moves(), nothing,
+       [](Screen& s) {
+         put(s, 0, 70, "a", 0x07);
+         cursor(s, 0, 2);
+       },
+       "\x1b[70Ca\x1b[3G"},
+      // Cells written again to go on along the row where that is more bytes than a move: line
+      // characters of three bytes each.
+      {relative_moves(),
+       [](Screen& s) {
+         put(s, 5, 0,
+             "a\xC4\xC4"
+             "b",
+             0x07);
+       },
+       [](Screen& s) {
+         put(s, 5, 0,
+             "A\xC4\xC4"
+             "B",
+             0x07);
+       },
+       "\x1b[6;1HA\x1b[2CB\x1b[1;1H"},
       // A one-left string used where the terminal has none.
       {minimal(), field("XY", 2), field("X", 1), "\x1b[11;22H \x1b[11;22H"},
       // A cursor move that sends cells or styles.

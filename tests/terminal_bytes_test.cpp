@@ -53,10 +53,10 @@ constexpr Row rows[] = {
     {"first_screen",
      "a terminal whose clear takes its own colours sent every blank cell: 2,270 bytes on "
      "tmux-256color; padding sent as NULs where the description has xon: 354 on vt100",
-     {130, 105, 104, 99, 75, 78, 105}},
+     {127, 102, 101, 96, 72, 75, 102}},
     {"first_screen_c",
      "the same without UTF-8, where the terminal's line-drawing set is taken for frames and shades",
-     {130, 111, 110, 102, 81, 81, 111}},
+     {127, 108, 107, 99, 78, 78, 108}},
     {"drive",
      "the picture drawn again at the wait for the next key turned the style to the cell under the "
      "cursor and back: 33 bytes a character where one cell back and the character do",

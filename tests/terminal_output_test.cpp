@@ -97,14 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
     , TerminalWindowBytes,
     ::testing::Values(WindowBytes{"xterm_40x10",
                                   "the view written whole: 637 bytes first, 621 a move",
-                                  "xterm-256color", 10, 40, 20, 190, 1, 201},
+                                  "xterm-256color", 10, 40, 20, 187, 1, 196},
                       WindowBytes{"tmux_40x10",
                                   "the same where arrows mark the hidden part instead of a title",
-                                  "tmux-256color", 10, 40, 20, 139, 1, 116},
+                                  "tmux-256color", 10, 40, 20, 136, 1, 111},
                       WindowBytes{"xterm_60x20", "a move wrote the view whole: 1,491 bytes",
-                                  "xterm-256color", 20, 60, 37, 187, 1, 207},
+                                  "xterm-256color", 20, 60, 37, 184, 1, 202},
                       WindowBytes{"tmux_60x20", "a move wrote the view whole: 1,414 bytes",
-                                  "tmux-256color", 20, 60, 37, 136, 1, 146}),
+                                  "tmux-256color", 20, 60, 37, 133, 1, 141}),
     corvana::testing::row_name);
 
 // Padding ($<n> in a description) is for a terminal on a serial line that
