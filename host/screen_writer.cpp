@@ -170,6 +170,13 @@ void ScreenWriter::start_over(int rows, int cols, std::string& out) {
 // A cleared cell shows as a blank of attribute 07: the clear is made in its
 // style, which is the terminal's own colours where the clear takes those.
 void ScreenWriter::forget(std::string& out) {
+  clear(out);
+  cursor_shows_ = -1;
+  shape_ = 0;
+  notice_shown_ = false;
+}
+
+void ScreenWriter::clear(std::string& out) {
   const bool cleared_blank = !caps_.clear.empty();
   const uint32_t blank_cell = cell_key(' ', 0x07, false);
   emit(out, sgr(0x07, false));
@@ -180,9 +187,20 @@ void ScreenWriter::forget(std::string& out) {
   at_row_ = at_col_ = -1;
   written_row_ = written_col_ = -1;
   style_now_ = cleared_blank ? blank_cell >> 8 : unknown;
-  cursor_shows_ = -1;
-  shape_ = 0;
-  notice_shown_ = false;
+}
+
+ScreenWriter::Drawn ScreenWriter::drawn() const {
+  return {on_screen_, at_row_, at_col_, written_row_, written_col_, style_now_, alternate_};
+}
+
+void ScreenWriter::restore(const Drawn& d) {
+  on_screen_ = d.cells;
+  at_row_ = d.at_row;
+  at_col_ = d.at_col;
+  written_row_ = d.written_row;
+  written_col_ = d.written_col;
+  style_now_ = d.style;
+  alternate_ = d.alternate;
 }
 
 // The fewest bytes of the terminal's ways to the cell: its address, or along
@@ -325,6 +343,7 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
   const bool off = s.cursor_row < 0 || s.cursor_row >= Screen::rows || s.cursor_col < 0 ||
                    s.cursor_col >= Screen::cols;
   const bool hidden = (s.cursor_start & 0x20) || off;
+  bool moved = false;
   // Animations write with the cursor hidden: the window keeps still for them.
   // A program waiting for a key with its cursor hidden has left it where it
   // wants the eye (the tour's caption line).
@@ -333,7 +352,8 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
     const int left = std::clamp(left_, s.cursor_col - view_cols + 1, s.cursor_col);
     // The terminal still shows the old view: the cells below compare the new
     // one against it, so a move costs what differs between the two views.
-    if (top != top_ || left != left_) written_row_ = written_col_ = -1;
+    moved = top != top_ || left != left_;
+    if (moved) written_row_ = written_col_ = -1;
     top_ = top;
     left_ = left;
   }
@@ -342,10 +362,10 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
     const uint8_t a = s.attrs[i];
     return cell_key(blank(a, s.mono) ? ' ' : s.chars[i], a, s.mono);
   };
-  auto set_style = [&](uint32_t key) {
+  auto set_style = [&](uint32_t key, std::string& to) {
     const uint32_t style = key >> 8;
     if (style == style_now_) return;
-    emit(out, sgr(static_cast<uint8_t>(style & 0xFF), s.mono));
+    emit(to, sgr(static_cast<uint8_t>(style & 0xFF), s.mono));
     alternate_ = alternate_ && !caps_.plain_leaves_alternate;
     style_now_ = style;
   };
@@ -372,27 +392,50 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
     if (for_rows && for_columns) mark[0] = cell_key(for_rows, 0x70, s.mono);
     mark_row = !hidden && s.cursor_row == top_ ? 1 : 0;
   }
-  for (int r = 0; r < view_rows; ++r) {
-    for (int col = 0; col < view_cols; ++col) {
-      const int m = col - (view_cols - 2);
-      const uint32_t key = r == mark_row && m >= 0 && mark[static_cast<std::size_t>(m)]
-                               ? mark[static_cast<std::size_t>(m)]
-                               : key_at(top_ + r, left_ + col);
-      uint32_t& shows = on_screen_[static_cast<std::size_t>(r * Screen::cols + col)];
-      if (shows == key) continue;
-      const bool corner = r == rows_ - 1 && col == cols_ - 1 && caps_.last_cell_scrolls;
-      if (corner && caps_.wrap_off.empty()) continue;  // it would scroll the screen
-      skip_to(r, col, out);
-      set_style(key);
-      if (corner) emit(out, caps_.wrap_off);
-      put_glyph(static_cast<uint8_t>(key & 0xFF), alternate_, out);
-      if (corner) emit(out, caps_.wrap_on);
-      shows = key;
-      written_row_ = r;
-      written_col_ = col;
-      // At the terminal's last column the cursor waits to wrap: not known.
-      if (++at_col_ >= cols_) at_row_ = at_col_ = -1;
+  // Each cell of the view that the terminal does not show yet.
+  const auto draw = [&](std::string& to) {
+    for (int r = 0; r < view_rows; ++r) {
+      for (int col = 0; col < view_cols; ++col) {
+        const int m = col - (view_cols - 2);
+        const uint32_t key = r == mark_row && m >= 0 && mark[static_cast<std::size_t>(m)]
+                                 ? mark[static_cast<std::size_t>(m)]
+                                 : key_at(top_ + r, left_ + col);
+        uint32_t& shows = on_screen_[static_cast<std::size_t>(r * Screen::cols + col)];
+        if (shows == key) continue;
+        const bool corner = r == rows_ - 1 && col == cols_ - 1 && caps_.last_cell_scrolls;
+        if (corner && caps_.wrap_off.empty()) continue;  // it would scroll the screen
+        skip_to(r, col, to);
+        set_style(key, to);
+        if (corner) emit(to, caps_.wrap_off);
+        put_glyph(static_cast<uint8_t>(key & 0xFF), alternate_, to);
+        if (corner) emit(to, caps_.wrap_on);
+        shows = key;
+        written_row_ = r;
+        written_col_ = col;
+        // At the terminal's last column the cursor waits to wrap: not known.
+        if (++at_col_ >= cols_) at_row_ = at_col_ = -1;
+      }
     }
+  };
+  // A move may differ from the old view in most of its cells: then clearing
+  // and writing only what is not blank is fewer bytes.
+  const Drawn before = drawn();
+  std::string changed;
+  draw(changed);
+  if (moved && !caps_.clear.empty()) {
+    const Drawn after = drawn();
+    restore(before);
+    std::string fresh;
+    clear(fresh);
+    draw(fresh);
+    if (changed.size() <= fresh.size()) {
+      restore(after);
+      out += changed;
+    } else {
+      out += fresh;
+    }
+  } else {
+    out += changed;
   }
   if (hidden) {
     set_cursor_shown(false, out);
@@ -404,7 +447,7 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
   // the cursor. The cell written last is kept from one picture to the next,
   // so a picture that writes nothing leaves the style as it was.
   if (written_row_ != s.cursor_row - top_ || written_col_ != s.cursor_col - left_ - 1)
-    set_style(key_at(s.cursor_row, s.cursor_col));
+    set_style(key_at(s.cursor_row, s.cursor_col), out);
   skip_to(s.cursor_row - top_, s.cursor_col - left_, out);
   set_cursor_shown(true, out);
   // Underline and thick kinds start in the lower half of the cell.

@@ -127,6 +127,7 @@ class ScreenWriter {
   const std::string& colour(int n, bool background) const;
   void emit(std::string& out, const std::string& capability) const;
   void forget(std::string& out);
+  void clear(std::string& out);
   std::string way_to(int row, int col) const;
   void move_to(int row, int col, std::string& out);
   void skip_to(int row, int col, std::string& out);
@@ -159,6 +160,15 @@ class ScreenWriter {
   int shape_ = 0;  // 1 underline, 2 block, 0 not set yet
   bool notice_shown_ = false;
   std::string title_;
+  // What a picture's cells change of the above, kept to try another way.
+  struct Drawn {
+    std::array<uint32_t, Screen::cells> cells;
+    int at_row, at_col, written_row, written_col;
+    uint32_t style;
+    bool alternate;
+  };
+  Drawn drawn() const;
+  void restore(const Drawn& d);
 };
 
 }  // namespace corvana::host

@@ -188,6 +188,16 @@ std::function<void(Screen&)> rows_23_24(int row) {
   };
 }
 
+// Sixty cells of text on every other row from row 0 to row 22, a Z on row
+// 24, the cursor on `row`.
+std::function<void(Screen&)> striped(int row) {
+  return [row](Screen& s) {
+    for (int r = 0; r <= 22; r += 2) put(s, r, 0, std::string(60, 'x'), 0x07);
+    put(s, 24, 0, "Z", 0x07);
+    cursor(s, row, 0);
+  };
+}
+
 struct Case {
   Capabilities caps;
   std::function<void(Screen&)> before;  // empty: the terminal was just cleared
@@ -366,6 +376,16 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
       // up; or a move that writes the whole view again where only three cells differ.
       {xterm_like(), rows_23_24(5), rows_23_24(24),
        "\x1b[1;80H" + mark_style + "^\x1b[23;1H" + plain_style + "Y\x1b[24;1HZ\b", 24},
+      // A move that writes every changed cell, blanks among them, where clearing and writing
+      // only the text is fewer bytes: rows of text every other row, the window a row down.
+      {xterm_like(), striped(5), striped(24),
+       [] {
+         std::string bytes = plain_style + "\x1b[H\x1b[2J\x1b[1;80H" + mark_style + "^\x1b[2;1H" +
+                             plain_style + std::string(60, 'x');
+         for (int r = 4; r <= 22; r += 2) bytes += cursor_address(r - 1, 0) + std::string(60, 'x');
+         return bytes + "\x1b[24;1HZ\b";
+       }(),
+       24},
       // A window that moves before the cursor would leave it.
       {xterm_like(), rows_23_24(5), rows_23_24(23), "\x1b[24;1H", 24},
       // A window that follows writes made with the cursor hidden, as animations make them.
