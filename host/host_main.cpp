@@ -175,10 +175,10 @@ void on_headless_signal(int sig) {
   raise(sig);
 }
 
-// Without the terminal a file-size limit (ulimit -f) is ignored as a signal:
-// a write past it fails with EFBIG, which the program takes as a failed write
-// (a file it could not make) and the reports as one they could not write
-// (status 4), rather than ending the run with SIGXFSZ.
+// Without the terminal, as with it, a file-size limit (ulimit -f) is ignored
+// as a signal: a write past it fails with EFBIG, which the program takes as a
+// failed write (a file it could not make) and the reports as one they could
+// not write (status 4), rather than ending the run with SIGXFSZ.
 void catch_headless_signals() {
   struct sigaction old {};
   for (int sig = 1; sig < NSIG; ++sig) {

@@ -171,9 +171,12 @@ void TerminalSignals::install(const TerminalRestore& restore) {
   touched_set(&block);
   sigprocmask(SIG_BLOCK, &block, &previous);
   auto old = [&](int sig) { return &old_actions_[static_cast<std::size_t>(sig)]; };
+  // A file-size limit is ignored as a signal, as without the terminal: a write
+  // past it fails, and the program takes that as a file it could not write.
   for (int sig = 1; sig < NSIG; ++sig) {
     if (ends_the_process(sig))
-      handle_signal(sig, on_fatal_signal, SA_RESETHAND | SA_NODEFER, old(sig));
+      handle_signal(sig, sig == SIGXFSZ ? SIG_IGN : on_fatal_signal, SA_RESETHAND | SA_NODEFER,
+                    old(sig));
   }
   handle_signal(SIGTSTP, on_stop_signal, SA_RESTART | SA_NODEFER, old(SIGTSTP));
   // A resize always wakes the wait, ignored or not.

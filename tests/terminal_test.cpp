@@ -257,8 +257,9 @@ TEST_F(Terminal, EndingRestoresTheTerminalAndLeavesTheLastScreen) {
       {SIGTERM, "", 128 + SIGTERM, hidden, ""},
       // a processor time limit reached left the terminal raw
       {SIGXCPU, "", 128 + SIGXCPU, hidden, ""},
-      // a file size limit reached left the terminal raw
-      {SIGXFSZ, "", 128 + SIGXFSZ, hidden, ""},
+      // a file size limit's signal ended the run, where a write past the limit is only a write
+      // that failed: it is ignored, and the program goes on to its own end
+      {SIGXFSZ, "Escape Escape", 0, ended, ""},
       // a virtual timer left the terminal raw
       {SIGVTALRM, "", 128 + SIGVTALRM, hidden, ""},
       // a profiling timer left the terminal raw
