@@ -175,18 +175,7 @@ void on_headless_signal(int sig) {
   raise(sig);
 }
 
-// Without the terminal, as with it, a file-size limit (ulimit -f) is ignored
-// as a signal: a write past it fails with EFBIG, which the program takes as a
-// failed write (a file it could not make) and the reports as one they could
-// not write (status 4), rather than ending the run with SIGXFSZ.
-void catch_headless_signals() {
-  struct sigaction old {};
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (ends_the_process(sig))
-      handle_signal(sig, sig == SIGXFSZ ? SIG_IGN : on_headless_signal, SA_RESETHAND | SA_NODEFER,
-                    &old);
-  }
-}
+void catch_headless_signals() { handle_endings(on_headless_signal, nullptr); }
 
 }  // namespace
 

@@ -131,6 +131,15 @@ void handle_signal(int sig, void (*handler)(int), int flags, struct sigaction* o
     sigaction(sig, old, nullptr);
 }
 
+void handle_endings(void (*handler)(int), struct sigaction* old) {
+  struct sigaction scratch {};
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (ends_the_process(sig))
+      handle_signal(sig, sig == SIGXFSZ ? SIG_IGN : handler, SA_RESETHAND | SA_NODEFER,
+                    old ? &old[sig] : &scratch);
+  }
+}
+
 void write_to_terminal(const char* p, std::size_t n) {
   for (int tries = 0; n > 0 && tries < 1000; ++tries) {
     ssize_t w = write(STDOUT_FILENO, p, n);
@@ -171,13 +180,7 @@ void TerminalSignals::install(const TerminalRestore& restore) {
   touched_set(&block);
   sigprocmask(SIG_BLOCK, &block, &previous);
   auto old = [&](int sig) { return &old_actions_[static_cast<std::size_t>(sig)]; };
-  // A file-size limit is ignored as a signal, as without the terminal: a write
-  // past it fails, and the program takes that as a file it could not write.
-  for (int sig = 1; sig < NSIG; ++sig) {
-    if (ends_the_process(sig))
-      handle_signal(sig, sig == SIGXFSZ ? SIG_IGN : on_fatal_signal, SA_RESETHAND | SA_NODEFER,
-                    old(sig));
-  }
+  handle_endings(on_fatal_signal, old_actions_.data());
   handle_signal(SIGTSTP, on_stop_signal, SA_RESTART | SA_NODEFER, old(SIGTSTP));
   // A resize always wakes the wait, ignored or not.
   handle_signal(SIGWINCH, on_resize_signal, SA_RESTART, old(SIGWINCH), false);

@@ -65,6 +65,12 @@ bool ends_the_process(int sig);
 void handle_signal(int sig, void (*handler)(int), int flags, struct sigaction* old,
                    bool ignored_stays = true);
 
+// Sets `handler` for every signal that ends the process, each in one call
+// that reads its old handling into old[sig] (into scratch where `old` is
+// null). A file-size limit's signal is ignored instead: a write past the
+// limit then fails, and the program takes it as a file it could not write.
+void handle_endings(void (*handler)(int), struct sigaction* old);
+
 // All of it to standard output, unless the terminal is gone; safe in a
 // signal handler.
 void write_to_terminal(const char* p, std::size_t n);

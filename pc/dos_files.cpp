@@ -285,19 +285,20 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
   const int dir = host.dir.fd();
   const char* name = host.name.c_str();
   const int write_flags = O_WRONLY | no_wait | (m[0] == 'a' ? O_APPEND : 0);
+  // The file made new under its name: one no one else had, so only such a
+  // file is removed as unfinished.
+  const auto make_new = [&](mode_t permissions) {
+    s->fd = ::openat(dir, name, write_flags | O_CREAT | O_EXCL, permissions);
+    if (s->fd < 0) return false;
+    s->made = host.name;
+    s->made_in = std::move(host.dir);
+    return true;
+  };
   if (!s->writing) {
     if (!host.exists) return fail(ENOENT, ENOENT);
     s->fd = ::openat(dir, name, O_RDONLY | no_wait);
-  } else {
-    // A file this stream made is one no one else had: only such a file is
-    // removed as unfinished.
-    if (!host.exists) s->fd = ::openat(dir, name, write_flags | O_CREAT | O_EXCL, 0666);
-    if (s->fd >= 0) {
-      s->made = host.name;
-      s->made_in = std::move(host.dir);
-    } else if (!exclusive && (host.exists || errno == EEXIST)) {
-      s->fd = ::openat(dir, name, write_flags);
-    }
+  } else if (!(!host.exists && make_new(0666)) && !exclusive && (host.exists || errno == EEXIST)) {
+    s->fd = ::openat(dir, name, write_flags);
   }
   if (s->fd < 0) {
     const int error = errno;
@@ -320,13 +321,10 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
     s->fd = -1;
     if (m[0] == 'a') {
       refused = other_names;
-    } else if (::unlinkat(dir, name, 0) != 0 ||
-               (s->fd = ::openat(dir, name, write_flags | O_CREAT | O_EXCL, 0600)) < 0) {
+    } else if (::unlinkat(dir, name, 0) != 0 || !make_new(0600)) {
       refused = errno;
     } else {
       (void)!::fchmod(s->fd, st.st_mode & 0777);
-      s->made = host.name;
-      s->made_in = std::move(host.dir);
     }
   }
   if (refused == 0 && m[0] == 'w' && s->made.empty() && ::ftruncate(s->fd, 0) != 0) refused = errno;
