@@ -39,19 +39,25 @@ std::string slurp(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The three numbers as a DOS program reads them in text mode: Ctrl-Z ends the
-// text, CR LF is one line end; a NUL stops the scan as any other non-number.
-// Start-up reads no more than the file's first 4096 bytes.
-struct Settings {
-  int type = 0, asked = 0, fixed = 0;
-};
-Settings read_settings(const std::string& bytes) {
+// A file's text as a DOS program reads it in text mode: Ctrl-Z ends the
+// text, CR LF is one line end; a NUL stops it as any other non-number stops
+// the scan of the settings. Start-up reads no more than the first 4096 bytes.
+std::string dos_text(const std::string& bytes) {
   std::string text;
   const std::size_t read = std::min<std::size_t>(bytes.size(), 4096);
   for (std::size_t i = 0; i < read && bytes[i] != 0x1A && bytes[i] != 0; ++i) {
     if (bytes[i] == '\r' && i + 1 < read && bytes[i + 1] == '\n') continue;
     text += bytes[i];
   }
+  return text;
+}
+
+// The three numbers of the settings file.
+struct Settings {
+  int type = 0, asked = 0, fixed = 0;
+};
+Settings read_settings(const std::string& bytes) {
+  const std::string text = dos_text(bytes);
   Settings s;
   if (std::sscanf(text.c_str(), "%d %d %d", &s.type, &s.asked, &s.fixed) < 3) s = Settings{};
   return s;
@@ -107,7 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (type != want) __builtin_trap();
   std::ostringstream rewritten;
   rewritten << type << ' ' << asked << " 0";
-  if (after != rewritten.str()) __builtin_trap();
+  // A file whose text already reads so (a Ctrl-Z and anything after it, a
+  // CR LF) is left as it is.
+  if (after != rewritten.str() && dos_text(after) != rewritten.str()) __builtin_trap();
   if (start(*pc::adapter_by_name(adapter.name)) != type) __builtin_trap();  // the next start agrees
   if (slurp(folder / "ATTRIB.DAT") != after) __builtin_trap();
   return 0;

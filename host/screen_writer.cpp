@@ -305,7 +305,7 @@ void ScreenWriter::notice(std::string& out) {
            Screen::rows),
       text("Too small: at least %dx%d. Ctrl-C~stops.", min_cols, min_rows),
       text("At~least~%dx%d. Ctrl-C~stops.", min_cols, min_rows),
-      text("Too~small. Ctrl-C~stops."),
+      std::string("Too~small. Ctrl-C~stops."),
       text("Too~small. Need~%dx%d", min_cols, min_rows),
       text("Need~%dx%d", min_cols, min_rows),
       text("%dx%d", min_cols, min_rows),
