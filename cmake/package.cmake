@@ -33,3 +33,6 @@ install(FILES ${PROJECT_BINARY_DIR}/corvanaConfig.cmake
 # corvana-package), so that an install need not build the tests.
 add_custom_target(corvana-package)
 add_dependencies(corvana-package ${corvana_libraries} corvana-install)
+
+# The dialog program's manual page, where man finds it under the prefix.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/corvana-dialog.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
