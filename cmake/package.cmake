@@ -11,7 +11,7 @@ set(corvana_libraries corvana_pc corvana_host_options corvana_host corvana_scree
 # built or installed.
 set(corvana_include_dir ${CMAKE_INSTALL_INCLUDEDIR}/corvana)
 target_include_directories(corvana INTERFACE $<INSTALL_INTERFACE:${corvana_include_dir}>)
-foreach(layer pc host screen console window dialog field menu install)
+foreach(layer pc host screen/state screen/setup console window dialog field menu install)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${layer}/include/ DESTINATION ${corvana_include_dir})
 endforeach()
 

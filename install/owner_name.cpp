@@ -5,7 +5,7 @@
 #include "field/field.h"
 #include "install/install.h"
 #include "pc/pc.h"
-#include "screen/screen_state.h"
+#include "screen/whole_files.h"
 
 namespace corvana::installer {
 

@@ -27,7 +27,7 @@
 #include "pc/dos_disk.h"
 #include "pc/dos_path.h"
 #include "pc/pc.h"
-#include "screen/screen_state.h"
+#include "screen/whole_files.h"
 
 namespace corvana::testing {
 namespace {

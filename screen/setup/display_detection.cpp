@@ -7,6 +7,7 @@
 #include "pc/pc.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"
+#include "screen/whole_files.h"
 
 namespace corvana {
 

@@ -2,12 +2,13 @@
 // new beside the file and takes the file's name only once every byte is
 // written and the file is closed without error. The old file stays as it was
 // until then, and nothing that had the temporary's name is ever touched.
+#include "screen/whole_files.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "pc/pc.h"
-#include "screen/screen_state.h"
 
 namespace corvana {
 
