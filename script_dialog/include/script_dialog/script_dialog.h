@@ -1,0 +1,114 @@
+// corvana-dialog: the dialogs of a shell script, asked on the emulated PC.
+// Its command line is whiptail's (the same boxes, options and results, and
+// dialog's spellings where they differ), with the library's typed fields,
+// forms, menu files, pop effects, frames and palettes besides; the host's
+// own options (--keys, --screen, the machine) may stand among them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvana::script_dialog {
+
+enum class Box {
+  none,
+  msgbox,
+  yesno,
+  infobox,
+  inputbox,
+  passwordbox,
+  textbox,
+  menu,
+  checklist,
+  radiolist,
+  gauge,
+  integerbox,
+  amountbox,
+  datebox,
+  form,
+  menu_file,
+};
+
+// The kinds of a form's field and of the date box, with the date formats.
+enum class FieldKind { text, upper, integer, amount, date_mdyy, date_myy, date_mdyyyy, date_myyyy };
+
+struct ListItem {
+  std::string tag, item;
+  bool on = false;  // a check or radio list's mark
+};
+
+struct FormField {
+  std::string label;
+  FieldKind kind = FieldKind::text;
+  int width = 0;
+  std::string init;  // as the user would type it
+};
+
+// What the command line asks for. Sizes of 0 size the box to its text.
+struct Command {
+  Box box = Box::none;
+  std::string box_option;  // as written, for messages
+  std::string text;        // with "\n" read as line breaks; the file of a text box or menu file
+  int height = 0, width = 0;
+  int list_height = 0;  // a list's rows, or a form's
+  std::optional<std::string> init;
+  int percent = 0;  // a gauge's first percentage
+  std::vector<ListItem> items;
+  std::vector<FormField> fields;
+
+  std::string title, backtitle;
+  bool clear = false, defaultno = false, nocancel = false, noitem = false, notags = false;
+  bool separate_output = false, scrolltext = false, topleft = false, fullbuttons = false;
+  std::optional<std::string> default_item;
+  std::string yes_label = "Yes", no_label = "No", ok_label = "Ok", cancel_label = "Cancel";
+  int output_fd = 2;  // where the answer goes: standard error unless told
+
+  // The typed-field boxes: the date format (the date box's kind), the bounds
+  // and whether the answer is written in ISO form.
+  FieldKind date_kind = FieldKind::date_mdyy;
+  // The bounds as written: numbers for the number boxes, dates (in the
+  // box's format or as YYYY-MM-DD) for the date box, read on the machine.
+  std::optional<std::string> min, max;
+  bool iso = false;
+  int pop_effect = 0;  // 0..7
+  bool double_frame = false;
+  bool shadow = true;
+  std::string palette;  // empty: the one the display takes
+};
+
+// What the command line comes to: a run of a box, the usage or version
+// asked for, or a refusal with its exit status and message (no program name,
+// no line end) for standard error.
+struct Parsed {
+  enum class Action { run, help, version, refused };
+  Action action = Action::refused;
+  int status = 0;
+  std::string message;
+  Command command;
+  // The host's options met, in order, each with its value, as written.
+  std::vector<std::string> host_args;
+};
+
+// Whether an option is the host's, and if so whether it takes a value.
+using HostOptionLookup = std::function<std::optional<bool>(std::string_view name)>;
+
+// Exit statuses, as whiptail gives them.
+inline constexpr int status_ok = 0;
+inline constexpr int status_cancel = 1;  // also an option it cannot take
+inline constexpr int status_esc = 255;   // also a box it cannot show
+
+Parsed parse_command_line(const std::vector<std::string_view>& args,
+                          const HostOptionLookup& host_option);
+
+// The boxes and options, as --help shows them (lines end in "\n").
+std::string usage_text();
+
+// The number of a bound or starting value: the whole text a decimal number
+// (an integer for the integer box), or nothing.
+std::optional<double> read_number(std::string_view text, bool whole);
+
+}  // namespace corvana::script_dialog
