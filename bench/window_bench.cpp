@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "host/machine_options.h"
+#include "host/host.h"
 #include "pc/headless_front_end.h"
 #include "pc/machine.h"
 #include "screen/screen_setup.h"

@@ -3,8 +3,9 @@
 # and links the one target corvana::corvana. Internal headers stay in the tree.
 include(CMakePackageConfigHelpers)
 
-set(corvana_libraries corvana_pc corvana_host_options corvana_host corvana_screen_state corvana_console corvana_window
-    corvana_dialog corvana_field corvana_menu corvana_screen_setup corvana_install)
+set(corvana_libraries corvana_pc corvana_host corvana_terminal_host corvana_screen_state
+    corvana_console corvana_window corvana_dialog corvana_field corvana_menu corvana_screen_setup
+    corvana_install)
 
 # Each layer's include/ folder, laid out as in the tree under include/corvana,
 # so that the headers' own includes ("pc/pc.h") and a program's read the same

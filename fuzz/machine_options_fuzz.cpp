@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/machine_options.h"
+#include "host/host.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   static char data_home[] = "/tmp/corvana-fuzz-XXXXXX";

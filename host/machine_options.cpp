@@ -1,5 +1,3 @@
-#include "machine_options.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +10,8 @@
 #include <limits>
 #include <string_view>
 
+#include "host/host.h"
 #include "pc/key_notation.h"
-#include "scratch_drive.h"
 
 namespace corvana::host {
 

@@ -1,8 +1,8 @@
-#include "run_report.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
+
+#include "host/host.h"
 
 namespace corvana::host {
 

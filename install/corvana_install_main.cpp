@@ -1,7 +1,7 @@
 // corvana-install: the installer on the emulated PC, in the terminal or
 // headless. The options describe the machine; the installer itself takes
 // nothing from the command line.
-#include "host/host_main.h"
+#include "host/host.h"
 #include "install/install.h"
 
 int main(int argc, char** argv) {

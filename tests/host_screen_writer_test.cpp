@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "case_names.h"
-#include "host/screen_writer.h"
+#include "host/terminal/screen_writer.h"
 
 namespace {
 

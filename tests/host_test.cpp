@@ -1,5 +1,7 @@
 // Headless runs from the host's side: the key notation, the machine options,
 // the run report and the host entry point.
+#include "host/host.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -17,9 +19,6 @@
 #include <vector>
 
 #include "emulated.h"
-#include "host/host_main.h"
-#include "host/machine_options.h"
-#include "host/run_report.h"
 #include "json_reader.h"
 #include "pc/key_notation.h"
 #include "pc/pc.h"

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "host/terminal_front_end.h"
+#include "host/terminal/terminal_front_end.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 

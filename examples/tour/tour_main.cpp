@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "host/host_main.h"
+#include "host/host.h"
 #include "screen/screen_setup.h"
 #include "tour.h"
 #include "window/window.h"

@@ -1,7 +1,8 @@
-// The browser as the host of a program of the emulated PC: host_main for the
-// page. The machine options come from the page's address, drive C is a folder
-// kept in the browser's storage, the screen is drawn by the page's script,
-// keys come from its keyboard events, and waiting yields to the browser.
+// The page host: the browser as the host of a program of the emulated PC,
+// host_main for the page. The machine options come from the page's address,
+// drive C is a folder kept in the browser's storage, the screen is drawn by
+// the page's script, keys come from its keyboard events, and waiting yields
+// to the browser.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -12,13 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host_main.h"
-#include "machine_options.h"
+#include "host/host.h"
 #include "pc/headless_front_end.h"
 #include "pc/key_notation.h"
 #include "pc/machine.h"
-#include "run_report.h"
-#include "scratch_drive.h"
 
 // The page's script (page.html): these call into it.
 EM_JS(void, page_draw,

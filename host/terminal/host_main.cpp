@@ -1,5 +1,3 @@
-#include "host/host_main.h"
-
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,10 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "machine_options.h"
+#include "host/host.h"
 #include "pc/headless_front_end.h"
-#include "run_report.h"
-#include "scratch_drive.h"
 #include "terminal_front_end.h"
 #include "terminal_signals.h"
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "host/host.h"
 #include "pc/machine.h"
-#include "scratch_drive.h"
 
 namespace corvana::host {
 namespace {

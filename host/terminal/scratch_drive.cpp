@@ -1,5 +1,5 @@
-#include "scratch_drive.h"
-
+// The terminal's scratch drive: a fresh temporary folder, removed when the
+// run ends, however it ends.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <filesystem>
+
+#include "host/host.h"
 
 namespace corvana::host {
 

@@ -1,0 +1,99 @@
+// The host contract: what runs a program of the emulated PC, whichever host
+// runs it (the terminal, host/terminal/; the browser's page, host/page/). The
+// program's description and exit statuses, the machine options of the
+// command line, the run and its reports are the contract's own; the entry
+// point and the scratch drive are declared here and each host defines them.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/headless_front_end.h"
+#include "pc/machine.h"
+
+namespace corvana::host {
+
+struct ProgramInfo {
+  const char* name;  // as the command is called
+  const char* version;
+  const char* summary;  // one line for --help
+  void (*run)();        // the program's main, on the current machine
+  // Without --drive, drive C is a fresh folder removed at the end, rather
+  // than the user's own drive folder (for programs that only show things).
+  bool scratch_drive = false;
+  // The process ends with the program: its exit ends it on the spot, as on
+  // DOS, with nothing of its stack unwound. A program's own main sets it; a
+  // caller that goes on after host_main (a test) leaves it off.
+  bool ends_process = false;
+};
+
+// Exit statuses besides the program's own exit code.
+inline constexpr int status_input_ended = 1;
+inline constexpr int status_refused = 2;
+inline constexpr int status_keys_ran_out = 3;
+inline constexpr int status_report_not_written = 4;  // --screen, --screen-html or --dump
+
+// The entry point of a program: the command line, the front end, the run and
+// its exit status, the reports. Each host defines it.
+int host_main(int argc, char** argv, const ProgramInfo& info);
+
+// The machine options of the command line: which machine to emulate, and how
+// to run it.
+
+// The terminal's delay after each BIOS video write (see the machine's).
+inline constexpr uint32_t default_video_pace_us = pc::terminal_video_pace_us;
+// The most --video-pace takes: a second a write.
+inline constexpr uint32_t most_video_pace_us = 1000000;
+
+struct HostOptions {
+  pc::MachineDescription machine;
+  bool headless = false;           // --keys or --keys-file was given
+  std::vector<pc::KeyEvent> keys;  // the script of a headless run
+  // Reports; empty: not written; "-": standard output.
+  std::string screen_file, screen_html_file, dump_file;
+  bool help = false, version = false;
+};
+
+// argv[0] is the program's name. Null with *error (when given) naming the
+// fault when the command line is refused; nothing on the host is written then.
+// Without --drive, drive C is the default folder, created on first use.
+// With `scratch_drive`, a run given no --drive gets a scratch drive as drive C
+// (make_scratch_drive) instead of the default folder.
+std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::string* error,
+                                                 bool scratch_drive = false);
+
+// A drive C of a run's own, removed when the run ends, however it ends: in
+// the terminal a fresh temporary folder, in the page a folder in memory. Each
+// host defines them.
+
+// Makes the folder; nullopt when none can be made.
+std::optional<std::filesystem::path> make_scratch_drive();
+
+// Removes the folder and all in it. Async-signal-safe: the fatal-signal
+// handlers call it too. Does nothing when there is none, or it is gone.
+void remove_scratch_drive();
+
+// The run and what it leaves behind for --screen, --screen-html and --dump:
+// the screen as text, the screen as a web page, and the whole visible state
+// of the machine as JSON.
+
+// Runs the program on `m`, made current for the run, and gives the exit
+// status of how it ended: its exit code's low byte (0 when it returned),
+// status_keys_ran_out (said on standard error) or status_input_ended.
+int run_program(pc::Machine& m, const ProgramInfo& info);
+
+// The displayed page: 25 lines of 80 characters, UTF-8, each ending in \n.
+std::string screen_text(const pc::Machine& m);
+
+// The displayed page as one self-contained HTML page titled `title`: 25 rows
+// of 80 cells in the PC's colours (in mode 7 as a monochrome monitor shows
+// them), blinking cells blinking, and the cursor unless it is hidden.
+std::string screen_html(const pc::Machine& m, std::string_view title);
+
+// A JSON object: screen, attrs, cursor, page, mode, tones, snapshots, status.
+std::string dump_json(const pc::Machine& m, const std::vector<pc::Snapshot>& snapshots, int status);
+
+}  // namespace corvana::host
