@@ -4,7 +4,7 @@
 include(CMakePackageConfigHelpers)
 
 set(corvana_libraries corvana_pc corvana_host corvana_terminal_host corvana_screen_state
-    corvana_console corvana_window corvana_dialog corvana_field corvana_menu corvana_screen_setup
+    corvana_console corvana_window corvana_dialog corvana_field corvana_menu corvana_boxes corvana_screen_setup
     corvana_install)
 
 # Each layer's include/ folder, laid out as in the tree under include/corvana,
@@ -12,7 +12,7 @@ set(corvana_libraries corvana_pc corvana_host corvana_terminal_host corvana_scre
 # built or installed.
 set(corvana_include_dir ${CMAKE_INSTALL_INCLUDEDIR}/corvana)
 target_include_directories(corvana INTERFACE $<INSTALL_INTERFACE:${corvana_include_dir}>)
-foreach(layer pc host screen/state screen/setup console window dialog field menu install)
+foreach(layer pc host screen/state screen/setup console window dialog field menu boxes install)
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/${layer}/include/ DESTINATION ${corvana_include_dir})
 endforeach()
 
