@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -956,6 +957,146 @@ TEST_F(HostMain, HelpListsEveryOptionAndTheExitStatuses) {
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(run({"--version"}), 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "corvana-install 9.9\n");
+}
+
+// --- A program with a command line of its own --------------------------------
+
+// A program that shows its --greeting (its own option, with a value) and
+// waits for a key; --usage and --wrong end it before the host reads a word.
+std::string greeting;
+
+void greeting_program() {
+  bios_clear();
+  bios_print(0, 0, greeting, 0x07);
+  bios_read_key();
+}
+
+host::ProgramArguments greeting_command_line(int argc, char** argv) {
+  host::ProgramArguments a;
+  greeting.clear();
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--greeting" && i + 1 < argc) {
+      greeting = argv[++i];
+    } else if (arg == "--usage") {
+      a.status = 0;
+      a.out = "Usage: greet [--greeting TEXT]\n";
+    } else if (arg == "--wrong") {
+      a.status = 255;
+      a.err = "greet: --wrong is no option of mine\n";
+    } else {
+      a.host.emplace_back(arg);
+    }
+  }
+  return a;
+}
+
+host::ProgramInfo greeting_info() {
+  host::ProgramInfo info{"greet", "1.0", "Greets.", greeting_program};
+  info.own_command_line = greeting_command_line;
+  return info;
+}
+
+TEST_F(HostMain, AProgramTakesItsOwnArgumentsAndTheHostReadsTheRest) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string first_row, out, err;  // first_row empty: no screen written
+  } const cases[] = {
+      // the program's option handed to the host, which refuses it; or the host's lost
+      {"OwnOptionAmongTheHosts",
+       {"--keys", "x", "--greeting", "hello", "--screen", screen.string()},
+       0,
+       "hello",
+       "",
+       ""},
+      // the host reading the command line after the program said it ends the run
+      {"OwnUsageEndsTheRun",
+       {"--keys", "x", "--usage", "--screen", screen.string()},
+       0,
+       "",
+       "Usage: greet [--greeting TEXT]\n",
+       ""},
+      {"OwnRefusalEndsTheRunWithItsStatus",
+       {"--wrong", "--keys", "x", "--screen", screen.string()},
+       255,
+       "",
+       "",
+       "greet: --wrong is no option of mine\n"},
+      // the host's refusals lost for a program with its own arguments
+      {"HostRefusalStillTheHosts",
+       {"--greeting", "hi", "--keys", "<Bogus>", "--screen", screen.string()},
+       2,
+       "",
+       "",
+       "greet: --keys: unknown key name \"<Bogus>\"\nTry 'greet --help'.\n"},
+  };
+  const host::ProgramInfo info = greeting_info();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), {"--drive", "C=" + drive.path().string()});
+    Args argv(args);
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = host::host_main(argv.argc(), argv.argv(), info);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.out);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(err, c.err);
+    if (c.first_row.empty()) {
+      EXPECT_FALSE(fs::exists(screen));
+      EXPECT_TRUE(fs::is_empty(drive.path())) << "nothing made on the drive";
+    } else {
+      EXPECT_EQ(read_file(screen).substr(0, c.first_row.size() + 1), c.first_row + " ");
+    }
+    fs::remove(screen);
+  }
+  EXPECT_FALSE(home.written());
+}
+
+// A program that ends on its own command line sends the terminal what it has
+// to say and nothing of the host's: no screen set up, no line of it read.
+TEST_F(HostMain, AProgramEndingOnItsOwnCommandLineLeavesTheTerminalAlone) {
+  const host::ProgramInfo info = greeting_info();
+  for (const char* arg : {"--usage", "--wrong"}) {
+    SCOPED_TRACE(arg);
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios raw{};
+    tcgetattr(slave, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave, TCSANOW, &raw);
+    const int saved_in = dup(STDIN_FILENO), saved_out = dup(STDOUT_FILENO);
+    std::fflush(stdout);
+    dup2(slave, STDIN_FILENO);
+    dup2(slave, STDOUT_FILENO);
+    // Input waiting that a host which read the terminal would take.
+    ASSERT_EQ(write(master, "q", 1), 1);
+    ::testing::internal::CaptureStderr();
+    Args argv({arg, "--drive", "C=" + drive.path().string()});
+    const int status = host::host_main(argv.argc(), argv.argv(), info);
+    ::testing::internal::GetCapturedStderr();
+    std::fflush(stdout);
+    dup2(saved_in, STDIN_FILENO);
+    dup2(saved_out, STDOUT_FILENO);
+    close(saved_in);
+    close(saved_out);
+    std::string received;
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    char b[256];
+    for (ssize_t n; (n = read(master, b, sizeof b)) > 0;)
+      received.append(b, static_cast<size_t>(n));
+    char left = 0;
+    EXPECT_EQ(read(slave, &left, 1), 1) << "the waiting input is left unread";
+    EXPECT_EQ(left, 'q');
+    close(slave);
+    close(master);
+    EXPECT_EQ(status, arg == std::string_view("--usage") ? 0 : 255);
+    EXPECT_EQ(received,
+              arg == std::string_view("--usage") ? "Usage: greet [--greeting TEXT]\n" : "");
+  }
 }
 
 }  // namespace

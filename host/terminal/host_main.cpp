@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host.h"
 #include "pc/headless_front_end.h"
@@ -176,6 +177,23 @@ void catch_headless_signals() { handle_endings(on_headless_signal, nullptr); }
 }  // namespace
 
 int host_main(int argc, char** argv, const ProgramInfo& info) {
+  // A program's own arguments are taken out first; the host reads the rest.
+  ProgramArguments given;
+  std::vector<char*> host_argv;
+  if (info.own_command_line) {
+    given = info.own_command_line(argc, argv);
+    if (given.status) {
+      std::fwrite(given.out.data(), 1, given.out.size(), stdout);
+      std::fflush(stdout);
+      std::fwrite(given.err.data(), 1, given.err.size(), stderr);
+      return *given.status;
+    }
+    host_argv.push_back(argv[0]);
+    for (std::string& arg : given.host) host_argv.push_back(arg.data());
+    host_argv.push_back(nullptr);
+    argc = static_cast<int>(host_argv.size()) - 1;
+    argv = host_argv.data();
+  }
   std::string error;
   std::optional<HostOptions> options =
       parse_machine_options(argc, argv, &error, info.scratch_drive);

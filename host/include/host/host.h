@@ -16,6 +16,20 @@
 
 namespace corvana::host {
 
+// What a program with a command line of its own makes of the whole command
+// line (ProgramInfo::own_command_line).
+struct ProgramArguments {
+  // The host's arguments among it, in the order given, each option with its
+  // value (find_host_option tells them apart); argv[0] is not among them.
+  std::vector<std::string> host;
+  // Set: the run ends at once with this status, before anything is made or
+  // drawn and with the terminal untouched, once the host has written `out`
+  // to standard output and `err` to standard error, as they are (the
+  // program's usage or version, or its refusal).
+  std::optional<int> status;
+  std::string out, err;
+};
+
 struct ProgramInfo {
   const char* name;  // as the command is called
   const char* version;
@@ -28,6 +42,12 @@ struct ProgramInfo {
   // DOS, with nothing of its stack unwound. A program's own main sets it; a
   // caller that goes on after host_main (a test) leaves it off.
   bool ends_process = false;
+  // For a program that takes arguments of its own among the host's: called
+  // with the whole command line before the host reads any of it; the program
+  // keeps what is its own for its run. Without it, the command line is all
+  // the host's. The terminal host calls it; the page, whose address holds
+  // only machine options, does not.
+  ProgramArguments (*own_command_line)(int argc, char** argv) = nullptr;
 };
 
 // Exit statuses besides the program's own exit code.
