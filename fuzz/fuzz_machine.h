@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "pc/key_words.h"
 #include "pc/machine.h"
 #include "screen/screen_setup.h"
 #include "screen/screen_state.h"
@@ -19,7 +20,7 @@ namespace corvana::fuzz {
 // A person who presses Enter whenever the program waits for a key.
 class AnswersEveryDialog : public pc::FrontEnd {
  public:
-  uint16_t wait_key(pc::Machine&) override { return 0x1C0D; }
+  uint16_t wait_key(pc::Machine&) override { return pc::bios::Enter; }
   void poll_keys(pc::Machine&) override {}
   uint64_t now_us() override { return now_; }
   void pass_time(uint64_t us) override { now_ += us; }

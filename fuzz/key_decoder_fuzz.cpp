@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/terminal/key_decoder.h"
+#include "pc/key_words.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -22,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   out.clear();
   const uint8_t q = 'q';
   d.feed(&q, 1, out);
-  if (out.size() != 1 || out[0] != 0x1071) std::abort();
+  if (out.size() != 1 || out[0] != corvana::pc::bios::Typed('q')) std::abort();
   return 0;
 }

@@ -4,51 +4,11 @@
 #include <array>
 #include <cstdio>
 
+#include "pc/key_words.h"
 #include "pc/machine.h"
 
 namespace corvana::pc {
 namespace {
-
-// The printable keys of a US keyboard: the scan code and the characters it
-// types unshifted and shifted.
-struct KeyCap {
-  uint8_t scan;
-  std::string_view chars;
-};
-constexpr KeyCap us_keys[] = {
-    {0x02, "1!"},  {0x03, "2@"}, {0x04, "3#"}, {0x05, "4$"}, {0x06, "5%"},  {0x07, "6^"},
-    {0x08, "7&"},  {0x09, "8*"}, {0x0A, "9("}, {0x0B, "0)"}, {0x0C, "-_"},  {0x0D, "=+"},
-    {0x10, "qQ"},  {0x11, "wW"}, {0x12, "eE"}, {0x13, "rR"}, {0x14, "tT"},  {0x15, "yY"},
-    {0x16, "uU"},  {0x17, "iI"}, {0x18, "oO"}, {0x19, "pP"}, {0x1A, "[{"},  {0x1B, "]}"},
-    {0x1E, "aA"},  {0x1F, "sS"}, {0x20, "dD"}, {0x21, "fF"}, {0x22, "gG"},  {0x23, "hH"},
-    {0x24, "jJ"},  {0x25, "kK"}, {0x26, "lL"}, {0x27, ";:"}, {0x28, "'\""}, {0x29, "`~"},
-    {0x2B, "\\|"}, {0x2C, "zZ"}, {0x2D, "xX"}, {0x2E, "cC"}, {0x2F, "vV"},  {0x30, "bB"},
-    {0x31, "nN"},  {0x32, "mM"}, {0x33, ",<"}, {0x34, ".>"}, {0x35, "/?"},  {0x39, " "},
-};
-
-uint8_t scan_of(char c) {
-  for (const KeyCap& k : us_keys) {
-    if (k.chars.find(c) != std::string_view::npos) return k.scan;
-  }
-  return 0;
-}
-
-uint16_t word(uint8_t scan, uint8_t ch) { return static_cast<uint16_t>(scan << 8 | ch); }
-
-// Keys known by a fixed name (lower case).
-struct NamedKey {
-  std::string_view name;
-  uint16_t word;
-};
-constexpr NamedKey named_keys[] = {
-    {"enter", 0x1C0D},   {"esc", 0x011B},      {"tab", 0x0F09},     {"s-tab", 0x0F00},
-    {"bs", 0x0E08},      {"space", 0x3920},    {"lt", 0x333C},      {"home", 0x4700},
-    {"up", 0x4800},      {"pgup", 0x4900},     {"left", 0x4B00},    {"right", 0x4D00},
-    {"end", 0x4F00},     {"down", 0x5000},     {"pgdn", 0x5100},    {"ins", 0x5200},
-    {"del", 0x5300},     {"c-left", 0x7300},   {"c-right", 0x7400}, {"c-end", 0x7500},
-    {"c-pgdn", 0x7600},  {"c-home", 0x7700},   {"c-pgup", 0x8400},  {"c-prtsc", 0x7200},
-    {"a-minus", 0x8200}, {"a-equals", 0x8300},
-};
 
 // Digits only, in the given base, at most max_digits of them.
 std::optional<unsigned> number(std::string_view s, unsigned base, std::size_t max_digits) {
@@ -68,32 +28,33 @@ std::optional<unsigned> number(std::string_view s, unsigned base, std::size_t ma
   return n;
 }
 
+char lower(char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
+
+// Whether s begins with prefix, in any case; *rest the remainder then.
 bool starts_with(std::string_view s, std::string_view prefix, std::string_view* rest) {
-  if (s.substr(0, prefix.size()) != prefix) return false;
+  if (s.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (lower(s[i]) != lower(prefix[i])) return false;
+  }
   *rest = s.substr(prefix.size());
   return true;
 }
 
 // The word of a key name given in lower case; null when it names no key.
 std::optional<uint16_t> named_word(std::string_view name) {
-  for (const NamedKey& k : named_keys) {
-    if (k.name == name) return k.word;
-  }
   std::string_view rest;
-  // Function keys: plain, Shift, Ctrl, Alt.
-  constexpr std::pair<std::string_view, uint8_t> f_keys[] = {
-      {"f", 0x3B}, {"s-f", 0x54}, {"c-f", 0x5E}, {"a-f", 0x68}};
-  for (auto [prefix, first] : f_keys) {
-    if (starts_with(name, prefix, &rest) && !rest.starts_with('0')) {
+  for (const bios::NamedKey& k : bios::NamedKeys) {
+    if (starts_with(name, k.name, &rest) && rest.empty()) return k.word;
+  }
+  for (const bios::FunctionBank& bank : bios::FunctionBanks) {
+    if (starts_with(name, bank.prefix, &rest) && !rest.starts_with('0')) {
       std::optional<unsigned> n = number(rest, 10, 2);
-      if (n && *n >= 1 && *n <= 10) return word(static_cast<uint8_t>(first + *n - 1), 0);
+      if (uint16_t w = n ? bank.word(*n) : 0) return w;
     }
   }
-  if (starts_with(name, "a-", &rest) && rest.size() == 1) {
-    char c = rest[0];
-    if (c >= 'a' && c <= 'z') return word(scan_of(c), 0);
-    if (c == '0') return 0x8100;
-    if (c >= '1' && c <= '9') return word(static_cast<uint8_t>(0x78 + (c - '1')), 0);
+  if (starts_with(name, bios::AltPrefix, &rest) && rest.size() == 1 &&
+      bios::AltKeys.find(rest[0]) != std::string_view::npos) {
+    return bios::Alt(rest[0]);
   }
   if (starts_with(name, "alt+", &rest)) {
     std::optional<unsigned> n = number(rest, 10, 3);
@@ -125,34 +86,31 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i) {
 }  // namespace
 
 uint16_t key_word_for_char(uint8_t c) {
+  using bios::Word, bios::ScanOf;
+  // The control codes that are no Ctrl-letter, each with the key that types it.
+  constexpr std::pair<uint8_t, char> ctrl_keys[] = {
+      {0x00, '2'}, {0x1C, '\\'}, {0x1D, ']'}, {0x1E, '6'}, {0x1F, '-'}};
   switch (c) {
-    case 0x00:
-      return 0x0300;  // Ctrl-2
     case 0x08:
-      return 0x0E08;
+      return bios::Backspace;
     case 0x09:
-      return 0x0F09;
-    case 0x0A:
-      return 0x1C0A;  // Ctrl-Enter
+      return bios::Tab;
+    case 0x0A:  // Ctrl-Enter
+      return Word(bios::Enter >> 8, c);
     case 0x0D:
-      return 0x1C0D;
+      return bios::Enter;
     case 0x1B:
-      return 0x011B;
-    case 0x1C:
-      return 0x2B1C;  // Ctrl-backslash
-    case 0x1D:
-      return 0x1B1D;  // Ctrl-]
-    case 0x1E:
-      return 0x071E;  // Ctrl-6
-    case 0x1F:
-      return 0x0C1F;  // Ctrl-minus
-    case 0x7F:
-      return 0x0E7F;  // Ctrl-Backspace
+      return bios::Esc;
+    case 0x7F:  // Ctrl-Backspace
+      return Word(bios::Backspace >> 8, c);
     default:
       break;
   }
-  if (c < 0x20) return word(scan_of(static_cast<char>('a' + c - 1)), c);
-  if (c < 0x80) return word(scan_of(static_cast<char>(c)), c);
+  for (auto [code, key] : ctrl_keys) {
+    if (c == code) return Word(ScanOf(key), c);
+  }
+  if (c < 0x20) return Word(ScanOf(static_cast<char>('a' + c - 1)), c);
+  if (c < 0x80) return bios::Typed(static_cast<char>(c));
   return c;
 }
 
@@ -210,7 +168,7 @@ bool append_key_notation(std::string_view text, std::vector<KeyEvent>& events, s
       }
       std::string_view given = text.substr(i, close + 1 - i);
       std::string name(given.substr(1, given.size() - 2));
-      for (char& ch : name) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+      for (char& ch : name) ch = lower(ch);
       i = close + 1;
       if (name == "ahead") {
         ahead = true;

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "library_case.h"
+#include "pc/key_words.h"
 #include "pc/pc.h"
 #include "screen/screen_state.h"
 
 namespace corvana {
 namespace {
 
+namespace bios = pc::bios;
 using testing::key;
 
 // The speaker's pitch for a tone asked at `hz`, to the nearest hertz: the
@@ -62,34 +64,34 @@ TEST_F(Console, ReadKeyTranslatesExtendedKeysByTheTable) {
     uint8_t code;
   };
   const std::vector<Case> cases = {
-      {0x2100, 214},  // Alt-F: one of the codes the table holds as it stands
-      {0x2F00, 214},  // Alt-V shares 214 with Alt-F
-      {0x1100, 216},  // Alt-W is 216, not W + 128
-      {0x2300, 216},  // Alt-H shares 216
-      {0x2D00, 216},  // Alt-X shares 216
-      {0x2400, 218},  // Alt-J shares 218 with Alt-Z
-      {0x2C00, 218},  // Alt-Z
-      {0x1000, 209},  // Alt-Q: the first Alt-letter row starts at 10h
-      {0x3200, 205},  // Alt-M: the last Alt-letter
-      {0x8400, 186},  // Ctrl-PgUp, the last entry of the table
-      {0x8000, 185},  // Alt-9
-      {0x8100, 176},  // Alt-0 comes after Alt-9
-      {0x3B00, 128},  // F1
-      {0x4400, 137},  // F10
-      {0x5400, 144},  // Shift-F1
-      {0x7100, 233},  // Alt-F10
-      {0x0F00, 143},  // Shift-Tab
-      {0x4D00, 155},  // Right
-      {0x5300, 158},  // Del
-      {0x0000, 0},    // scan code 0 has no entry
-      {0x4C00, 0},    // keypad 5 has no entry
-      {0x8F00, 0},    // the table's last scan code has no entry
-      {0x9000, 0},    // past the table: 0, never a read beyond it
-      {0xFF00, 0},    // the highest scan code
-      {0x00E1, 225},  // Alt+keypad 225: the character itself, whatever the scan code
-      {0x1E61, 'a'},  // a plain character
-      {0x1C0D, 13},   // Enter
-      {0x01FF, 255},  // the highest character
+      {bios::Alt('f'), 214},    // Alt-F: one of the codes the table holds as it stands
+      {bios::Alt('v'), 214},    // Alt-V shares 214 with Alt-F
+      {bios::Alt('w'), 216},    // Alt-W is 216, not W + 128
+      {bios::Alt('h'), 216},    // Alt-H shares 216
+      {bios::Alt('x'), 216},    // Alt-X shares 216
+      {bios::Alt('j'), 218},    // Alt-J shares 218 with Alt-Z
+      {bios::Alt('z'), 218},    // Alt-Z
+      {bios::Alt('q'), 209},    // Alt-Q: the first Alt-letter row starts at 10h
+      {bios::Alt('m'), 205},    // Alt-M: the last Alt-letter
+      {bios::CtrlPgUp, 186},    // Ctrl-PgUp, the last entry of the table
+      {bios::Alt('9'), 185},    // Alt-9
+      {bios::Alt('0'), 176},    // Alt-0 comes after Alt-9
+      {bios::F(1), 128},        // F1
+      {bios::F(10), 137},       // F10
+      {bios::ShiftF(1), 144},   // Shift-F1
+      {bios::AltF(10), 233},    // Alt-F10
+      {bios::ShiftTab, 143},    // Shift-Tab
+      {bios::Right, 155},       // Right
+      {bios::Del, 158},         // Del
+      {0x0000, 0},              // scan code 0 has no entry
+      {0x4C00, 0},              // keypad 5 has no entry
+      {0x8F00, 0},              // the table's last scan code has no entry
+      {0x9000, 0},              // past the table: 0, never a read beyond it
+      {0xFF00, 0},              // the highest scan code
+      {0x00E1, 225},            // Alt+keypad 225: the character itself, whatever the scan code
+      {bios::Typed('a'), 'a'},  // a plain character
+      {bios::Enter, 13},        // Enter
+      {0x01FF, 255},            // the highest character
   };
   std::vector<pc::KeyEvent> script;
   for (const Case& c : cases) script.push_back(key(c.word));
@@ -110,9 +112,9 @@ TEST_F(Console, FunctionKeysAreTheCodesF1ToF10) {
 }
 
 TEST_F(Console, FlushKeysDropsTypeAheadOnly) {
-  boot({{pc::KeyEvent::Kind::key, 0x1E61, true},
-        {pc::KeyEvent::Kind::key, 0x3B00, true},
-        key(0x2E63)});
+  boot({{pc::KeyEvent::Kind::key, bios::Typed('a'), true},
+        {pc::KeyEvent::Kind::key, bios::F(1), true},
+        key(bios::Typed('c'))});
   EXPECT_EQ(flush_keys(), 1);
   EXPECT_EQ(read_key(), 'c');
 }
@@ -522,7 +524,7 @@ TEST_F(Console, OtherFunctionKeysAreRefusedWhateverTheMask) {
 }
 
 TEST_F(Console, EnabledF1ShowsTheHelpLine) {
-  boot({key(0x1C0D)});
+  boot({key(bios::Enter)});
   set_all_fkeys(1);
   vid_set_cursor(5, 6);
   EXPECT_EQ(handle_function_key(0x3B80), 1);  // only the low byte counts
@@ -534,7 +536,7 @@ TEST_F(Console, EnabledF1ShowsTheHelpLine) {
 }
 
 TEST_F(Console, HelpLineShowsTheHelpIndex) {
-  boot({key(0x011B)});
+  boot({key(bios::Esc)});
   help_index = 42;
   show_help_index();
   EXPECT_EQ(row(24).substr(0, 29), "Help Function -- Index is 42 ");
@@ -580,7 +582,7 @@ TEST_F(Console, ReportFkeysListsEachKey) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fault);
-    boot({key(0x3920)});
+    boot({key(bios::Space)});
     fkey_mask = c.mask;
     report_fkeys();
     for (int n = 1; n <= 10; ++n) {

@@ -22,12 +22,14 @@
 #include "emulated.h"
 #include "json_reader.h"
 #include "pc/key_notation.h"
+#include "pc/key_words.h"
 #include "pc/pc.h"
 
 namespace corvana::testing {
 namespace {
 
 namespace fs = std::filesystem;
+namespace bios = pc::bios;
 using pc::KeyEvent;
 
 // --- A reader for the HTML page of the screen -------------------------------
@@ -240,8 +242,8 @@ TEST(KeyNotation, PrintableCharactersAreUsKeysWithTheirScanCodes) {
       EXPECT_EQ(words(*keys), expected) << text;
     }
   }
-  EXPECT_EQ(pc::key_word_for_char(' '), 0x3920);
-  EXPECT_EQ(pc::key_word_for_char('<'), 0x333C);
+  EXPECT_EQ(pc::key_word_for_char(' '), bios::Space);
+  EXPECT_EQ(pc::key_word_for_char('<'), bios::Typed('<'));
 }
 
 TEST(KeyNotation, NamedKeysAndSteps) {
@@ -251,29 +253,35 @@ TEST(KeyNotation, NamedKeysAndSteps) {
   };
   const Case cases[] = {
       // editing keys keep their ASCII character
-      {"<Enter><Esc><Tab><BS><Space><lt>", {0x1C0D, 0x011B, 0x0F09, 0x0E08, 0x3920, 0x333C}},
+      {"<Enter><Esc><Tab><BS><Space><lt>",
+       {bios::Enter, bios::Esc, bios::Tab, bios::Backspace, bios::Space, bios::Typed('<')}},
       // Shift-Tab is extended: character 0
-      {"<S-Tab>", {0x0F00}},
+      {"<S-Tab>", {bios::ShiftTab}},
       // function keys: the first and last of each bank, so no bank is shifted by one
       {"<F1><F10><S-F1><S-F10><C-F1><C-F10><A-F1><A-F10>",
-       {0x3B00, 0x4400, 0x5400, 0x5D00, 0x5E00, 0x6700, 0x6800, 0x7100}},
+       {bios::F(1), bios::F(10), bios::ShiftF(1), bios::ShiftF(10), bios::CtrlF(1), bios::CtrlF(10),
+        bios::AltF(1), bios::AltF(10)}},
       // the cursor block
       {"<Home><Up><PgUp><Left><Right><End><Down><PgDn><Ins><Del>",
-       {0x4700, 0x4800, 0x4900, 0x4B00, 0x4D00, 0x4F00, 0x5000, 0x5100, 0x5200, 0x5300}},
+       {bios::Home, bios::Up, bios::PgUp, bios::Left, bios::Right, bios::End, bios::Down,
+        bios::PgDn, bios::Ins, bios::Del}},
       // Ctrl with the cursor block
       {"<C-Left><C-Right><C-End><C-PgDn><C-Home><C-PgUp><C-PrtSc>",
-       {0x7300, 0x7400, 0x7500, 0x7600, 0x7700, 0x8400, 0x7200}},
+       {bios::CtrlLeft, bios::CtrlRight, bios::CtrlEnd, bios::CtrlPgDn, bios::CtrlHome,
+        bios::CtrlPgUp, bios::CtrlPrtSc}},
       // Alt letters take the letter's scan code, Alt digits their own row
       {"<A-a><A-z><A-m><A-1><A-9><A-0><A-minus><A-equals>",
-       {0x1E00, 0x2C00, 0x3200, 0x7800, 0x8000, 0x8100, 0x8200, 0x8300}},
+       {bios::Alt('a'), bios::Alt('z'), bios::Alt('m'), bios::Alt('1'), bios::Alt('9'),
+        bios::Alt('0'), bios::Alt('-'), bios::Alt('=')}},
       // names are case-insensitive
-      {"<eNTER><f1><a-X><PGDN><c-prtsc>", {0x1C0D, 0x3B00, 0x2D00, 0x5100, 0x7200}},
+      {"<eNTER><f1><a-X><PGDN><c-prtsc>",
+       {bios::Enter, bios::F(1), bios::Alt('x'), bios::PgDn, bios::CtrlPrtSc}},
       // Alt and the keypad: the character alone, scan 0
       {"<Alt+225><Alt+0><Alt+7>", {0x00E1, 0x0000, 0x0007}},
       // raw words, hex in any case and 1 to 4 digits
       {"<key:1234><key:f><KEY:ABcd>", {0x1234, 0x000F, 0xABCD}},
       // CR and LF in a keys file are not keys
-      {"a\r\nb\n", {0x1E61, 0x3062}},
+      {"a\r\nb\n", {bios::Typed('a'), bios::Typed('b')}},
       // characters of code page 437 beyond ASCII: é is 82h, ß E1h, ░ B0h
       {"\xC3\xA9\xC3\x9F\xE2\x96\x91", {0x0082, 0x00E1, 0x00B0}},
   };
@@ -293,12 +301,13 @@ TEST(KeyNotation, AheadMarksTheNextKeyAndSnapIsAStep) {
   const KeyEvent::Kind key = KeyEvent::Kind::key, snap = KeyEvent::Kind::snap;
   std::vector<std::tuple<KeyEvent::Kind, uint16_t, bool>> got;
   for (const KeyEvent& e : *keys) got.emplace_back(e.kind, e.kind == key ? e.word : 0, e.ahead);
-  EXPECT_EQ(got, (std::vector<std::tuple<KeyEvent::Kind, uint16_t, bool>>{{key, 0x1E61, false},
-                                                                          {key, 0x3062, true},
-                                                                          {snap, 0, false},
-                                                                          {key, 0x2E63, false},
-                                                                          {snap, 0, false},
-                                                                          {key, 0x1C0D, true}}));
+  EXPECT_EQ(got,
+            (std::vector<std::tuple<KeyEvent::Kind, uint16_t, bool>>{{key, bios::Typed('a'), false},
+                                                                     {key, bios::Typed('b'), true},
+                                                                     {snap, 0, false},
+                                                                     {key, bios::Typed('c'), false},
+                                                                     {snap, 0, false},
+                                                                     {key, bios::Enter, true}}));
 }
 
 TEST(KeyNotation, RefusesWhatCannotBeTypedNamingIt) {
@@ -434,7 +443,9 @@ TEST_F(MachineOptions, EachOptionInBothSpellings) {
       {{"--keys", "ab", "--video-pace=9", "--keys-file", "{1}/keys.txt", "--keys=<Esc>"},
        [](const host::HostOptions& o) {
          EXPECT_TRUE(o.headless);
-         EXPECT_EQ(words(o.keys), (std::vector<uint16_t>{0x1E61, 0x3062, 0x1C0D, 0x2E63, 0x011B}));
+         EXPECT_EQ(words(o.keys),
+                   (std::vector<uint16_t>{bios::Typed('a'), bios::Typed('b'), bios::Enter,
+                                          bios::Typed('c'), bios::Esc}));
          EXPECT_EQ(o.machine.video_pace_us, 0u);
        }},
       // an empty script still runs headless
@@ -761,9 +772,9 @@ void typing_program() {
   bios_print(0, 0, "Type:", 0x07);
   for (int col = 6;; ++col) {
     uint16_t k = bios_read_key();
-    if (k == 0x1C0D) pc::dos_exit(253);
-    if (k == 0x011B) return;
-    if (k == 0x3B00) throw pc::InputClosed{};
+    if (k == bios::Enter) pc::dos_exit(253);
+    if (k == bios::Esc) return;
+    if (k == bios::F(1)) throw pc::InputClosed{};
     bios_print(0, col, std::string(1, static_cast<char>(k & 0xFF)), 0x07);
   }
 }

@@ -11,11 +11,13 @@
 #include "case_names.h"
 #include "emulated.h"
 #include "pc/dos_disk.h"
+#include "pc/key_words.h"
 #include "pc/pc.h"
 
 namespace corvana::testing {
 namespace {
 
+namespace bios = pc::bios;
 using pc::Regs;
 
 Regs regs(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
@@ -353,17 +355,17 @@ TEST(AdapterNames, MalformedNamesAreRefused) {
 }
 
 TEST_F(Emulated, KeyWaitingIsNotTakenAndTypeAheadComesInOrder) {
-  boot({{pc::KeyEvent::Kind::key, 0x1E61, true},
-        {pc::KeyEvent::Kind::key, 0x3B00, true},
-        key(0x1C0D)});
+  boot({{pc::KeyEvent::Kind::key, bios::Typed('a'), true},
+        {pc::KeyEvent::Kind::key, bios::F(1), true},
+        key(bios::Enter)});
   Regs r;
   r.ax = 0x0100;
   pc::int16(r);
   EXPECT_FALSE(r.zero);
-  EXPECT_EQ(r.ax, 0x1E61);
+  EXPECT_EQ(r.ax, bios::Typed('a'));
   r.ax = 0x0100;
   pc::int16(r);
-  EXPECT_EQ(r.ax, 0x1E61) << "AH=01h took the key";
+  EXPECT_EQ(r.ax, bios::Typed('a')) << "AH=01h took the key";
 
   std::vector<uint16_t> got;
   for (int i = 0; i < 3; ++i) {
@@ -371,7 +373,7 @@ TEST_F(Emulated, KeyWaitingIsNotTakenAndTypeAheadComesInOrder) {
     pc::int16(r);
     got.push_back(r.ax);
   }
-  EXPECT_EQ(got, (std::vector<uint16_t>{0x1E61, 0x3B00, 0x1C0D}));
+  EXPECT_EQ(got, (std::vector<uint16_t>{bios::Typed('a'), bios::F(1), bios::Enter}));
 
   r.ax = 0x0123;
   pc::int16(r);
@@ -385,13 +387,16 @@ TEST_F(Emulated, GreyKeysComeInTheFormOfTheFunctionAsked) {
   struct Case {
     uint16_t stored, ax;  // the word in the buffer, and AX to read it with
     uint16_t given;       // AX afterwards
-  } cases[] = {
-      {0x48E0, 0x0000, 0x4800},  // grey Up read by the older function: its 00h form
-      {0x48E0, 0x0100, 0x4800},  // ... and so looked at
-      {0x48E0, 0x1000, 0x48E0},  // the enhanced read gives it as stored
-      {0x48E0, 0x1100, 0x48E0},  // ... and so does the enhanced look
-      {0x00E0, 0x0000, 0x00E0},  // character E0h typed on the keypad: no scan code, kept
-      {0x1E61, 0x0000, 0x1E61},  // an ordinary key is never changed
+  };
+  // The enhanced keyboard's grey Up: E0h beside the scan code.
+  constexpr uint16_t grey_up = bios::Word(bios::Up >> 8, 0xE0);
+  const Case cases[] = {
+      {grey_up, 0x0000, bios::Up},  // grey Up read by the older function: its 00h form
+      {grey_up, 0x0100, bios::Up},  // ... and so looked at
+      {grey_up, 0x1000, grey_up},   // the enhanced read gives it as stored
+      {grey_up, 0x1100, grey_up},   // ... and so does the enhanced look
+      {0x00E0, 0x0000, 0x00E0},     // character E0h typed on the keypad: no scan code, kept
+      {bios::Typed('a'), 0x0000, bios::Typed('a')},  // an ordinary key is never changed
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored * 0x10000 + c.ax);
@@ -426,15 +431,16 @@ TEST_F(Emulated, ModeSetWithBitSevenKeepsVideoMemory) {
 
 TEST_F(Emulated, KeyBufferHoldsFifteen) {
   boot();
-  for (int i = 0; i < 15; ++i) EXPECT_TRUE(machine->push_key(static_cast<uint16_t>(0x1E61 + i)));
-  EXPECT_FALSE(machine->push_key(0x1F73));
+  for (int i = 0; i < 15; ++i)
+    EXPECT_TRUE(machine->push_key(static_cast<uint16_t>(bios::Typed('a') + i)));
+  EXPECT_FALSE(machine->push_key(bios::Typed('s')));
   EXPECT_EQ(machine->keys.size(), 15u);
 }
 
 TEST_F(Emulated, DosReadKeyGivesExtendedKeysInTwoCalls) {
-  boot({key(0x3B00), key(0x1E61)});
+  boot({key(bios::F(1)), key(bios::Typed('a'))});
   EXPECT_EQ(int21(0x0800).al(), 0);
-  EXPECT_EQ(int21(0x0800).al(), 0x3B);
+  EXPECT_EQ(int21(0x0800).al(), bios::F(1) >> 8);  // then its scan code
   EXPECT_EQ(int21(0x0800).al(), 'a');
 }
 

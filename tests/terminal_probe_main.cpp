@@ -13,10 +13,12 @@
 #include <stdexcept>
 
 #include "host/terminal/terminal_front_end.h"
+#include "pc/key_words.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 
 namespace pc = corvana::pc;
+namespace bios = pc::bios;
 
 namespace {
 
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
       pc::Regs r;
       pc::int16(r);
       char text[40];
-      if (r.ax == 0x3062) {
+      if (r.ax == bios::Typed('b')) {
         // b: two tones straight after each other.
         pc::outp(0x43, 0xB6);
         pc::outp(0x42, 0xA9);
@@ -83,25 +85,25 @@ int main(int argc, char** argv) {
           pc::outp(0x61, 0x00);
         }
       }
-      if (r.ax == 0x1769 || r.ax == 0x1675 || r.ax == 0x2368) {
+      if (r.ax == bios::Typed('i') || r.ax == bios::Typed('u') || r.ax == bios::Typed('h')) {
         // i: a block cursor, as for insert mode; u: the underline again; h: none.
         pc::Regs shape;
         shape.ah(0x01);
-        shape.cx = r.ax == 0x1769 ? 0x0007 : r.ax == 0x1675 ? 0x0607 : 0x2000;
+        shape.cx = r.ax == bios::Typed('i') ? 0x0007 : r.ax == bios::Typed('u') ? 0x0607 : 0x2000;
         pc::int10(shape);
       }
       // A crash while the terminal is taken over.
-      if (r.ax == 0x1F53) std::raise(SIGSEGV);
-      if (r.ax == 0x1E41) std::abort();
+      if (r.ax == bios::Typed('S')) std::raise(SIGSEGV);
+      if (r.ax == bios::Typed('A')) std::abort();
       std::snprintf(text, sizeof text, "key %04X #%d   ", r.ax, count);
       put(2, 0, text, 0x07);
-      if (r.ax == 0x1474) {
+      if (r.ax == bios::Typed('t')) {
         pc::Regs at;
         at.ah(0x02);
         at.dx = 0;
         pc::int10(at);
       }
-      if (r.ax == 0x011B && last == 0x011B) break;
+      if (r.ax == bios::Esc && last == bios::Esc) break;
       last = r.ax;
     }
     front.finish(m);

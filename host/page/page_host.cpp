@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "host/host.h"
 #include "pc/headless_front_end.h"
 #include "pc/key_notation.h"
+#include "pc/key_words.h"
 #include "pc/machine.h"
 
 // The page's script (page.html): these call into it.
@@ -31,11 +33,15 @@ EM_JS(void, page_finished, (int status, const char* message),
       { Module.corvana.finished(status, UTF8ToString(message)); });
 EM_JS(void, page_refused, (const char* message),
       { Module.corvana.refused(UTF8ToString(message)); });
-// The program's name, whether drive C is the kept one, and code page 437's
-// 256 characters as the page shows them. The kept drive C is loaded from the
-// browser's storage before it returns.
-EM_ASYNC_JS(void, page_start, (const char* name, int keeps_drive, const char* glyphs),
-            { await Module.corvana.start(UTF8ToString(name), keeps_drive, UTF8ToString(glyphs)); });
+// The program's name, whether drive C is the kept one, code page 437's 256
+// characters as the page shows them, and the words of the keys by their names
+// in the key notation (a JSON object), which the page's keys are given as.
+// The kept drive C is loaded from the browser's storage before it returns.
+EM_ASYNC_JS(void, page_start,
+            (const char* name, int keeps_drive, const char* glyphs, const char* key_words), {
+              await Module.corvana.start(UTF8ToString(name), keeps_drive, UTF8ToString(glyphs),
+                                         JSON.parse(UTF8ToString(key_words)));
+            });
 // The machine options of the address, one "--name=value" per line.
 EM_JS(char*, page_options, (), { return allocateUTF8(Module.corvana.options()); });
 // Waiting: nothing runs until the promise settles.
@@ -69,6 +75,31 @@ std::optional<uint16_t> word_of(int event) {
   const int c = unicode_to_cp437(static_cast<char32_t>(event & 0x1FFFFF));
   if (c < 0x20) return std::nullopt;  // no character of the PC's
   return key_word_for_char(static_cast<uint8_t>(c));
+}
+
+// The words of the keys by their names in a key script, as a JSON object: the
+// keys the page gives are those the notation names.
+std::string key_words_json() {
+  std::string json = "{";
+  char entry[32];
+  // One entry as snprintf wrote it into `entry`.
+  const auto add = [&](int n) {
+    json.append(entry, static_cast<std::size_t>(std::clamp(n, 0, int{sizeof entry} - 1)));
+  };
+  const auto length = [](std::string_view s) { return static_cast<int>(s.size()); };
+  for (const bios::NamedKey& k : bios::NamedKeys)
+    add(std::snprintf(entry, sizeof entry, "\"%.*s\":%u,", length(k.name), k.name.data(),
+                      unsigned{k.word}));
+  for (const bios::FunctionBank& bank : bios::FunctionBanks) {
+    for (unsigned n = 1; n <= 10; ++n)
+      add(std::snprintf(entry, sizeof entry, "\"%.*s%u\":%u,", length(bank.prefix),
+                        bank.prefix.data(), n, unsigned{bank.word(n)}));
+  }
+  for (char c : bios::AltKeys)
+    add(std::snprintf(entry, sizeof entry, "\"%.*s%c\":%u,", length(bios::AltPrefix),
+                      bios::AltPrefix.data(), c, unsigned{bios::Alt(c)}));
+  json.back() = '}';
+  return json;
 }
 
 class PageFrontEnd : public FrontEnd {
@@ -203,7 +234,7 @@ int host_main(int, char**, const ProgramInfo& info) {
     const char* g = cp437_utf8(static_cast<uint8_t>(c));
     glyphs += g && *g ? g : " ";  // character 0 shows as a blank
   }
-  page_start(info.name, !info.scratch_drive, glyphs.c_str());
+  page_start(info.name, !info.scratch_drive, glyphs.c_str(), key_words_json().c_str());
   std::string error;
   std::optional<std::vector<std::string>> args = page_arguments(info, &error);
   std::optional<HostOptions> options;

@@ -5,21 +5,17 @@
 #include <unordered_set>
 
 #include "pc/key_notation.h"
+#include "pc/key_words.h"
 #include "pc/machine.h"
 
 namespace corvana::host {
 
 using pc::key_word_for_char;
 using pc::unicode_to_cp437;
+namespace bios = pc::bios;
 namespace {
 
 constexpr uint8_t esc = 0x1B;
-constexpr uint16_t esc_key = 0x011B, enter_key = 0x1C0D, backspace_key = 0x0E08,
-                   shift_tab_key = 0x0F00;
-
-uint16_t word(unsigned scan, unsigned ch) {
-  return static_cast<uint16_t>((scan & 0xFF) << 8 | (ch & 0xFF));
-}
 
 // Modifier bits as the terminals' parameter (minus one) carries them; Meta
 // counts as Alt.
@@ -32,8 +28,11 @@ unsigned modifiers(unsigned param) {
 
 // F1 to F10 (n 0 to 9). As on a PC, Alt wins over Ctrl and Ctrl over Shift.
 uint16_t function_key(unsigned n, unsigned mods) {
-  unsigned base = (mods & alt) ? 0x68 : (mods & ctrl) ? 0x5E : (mods & shift) ? 0x54 : 0x3B;
-  return word(base + n, 0);
+  const auto bank = (mods & alt)     ? bios::AltF
+                    : (mods & ctrl)  ? bios::CtrlF
+                    : (mods & shift) ? bios::ShiftF
+                                     : bios::F;
+  return bank(n + 1);
 }
 
 enum class Nav { home, up, pgup, left, right, end, down, pgdn, ins, del };
@@ -42,11 +41,13 @@ enum class Nav { home, up, pgup, left, right, end, down, pgdn, ins, del };
 // the plain key with Shift; Ctrl-Up, Ctrl-Down, Ctrl-Ins, Ctrl-Del and the
 // Alt forms it does not give at all: 0, no key.
 uint16_t nav_key(Nav k, unsigned mods) {
-  static constexpr uint8_t plain[] = {0x47, 0x48, 0x49, 0x4B, 0x4D, 0x4F, 0x50, 0x51, 0x52, 0x53};
-  static constexpr uint8_t with_ctrl[] = {0x77, 0, 0x84, 0x73, 0x74, 0x75, 0, 0x76, 0, 0};
+  using namespace bios;
+  static constexpr uint16_t plain[] = {Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del};
+  static constexpr uint16_t with_ctrl[] = {CtrlHome, 0, CtrlPgUp, CtrlLeft, CtrlRight,
+                                           CtrlEnd,  0, CtrlPgDn, 0,        0};
   auto i = static_cast<std::size_t>(k);
   if (mods & alt) return 0;
-  return word((mods & ctrl) ? with_ctrl[i] : plain[i], 0);
+  return (mods & ctrl) ? with_ctrl[i] : plain[i];
 }
 
 // A key, unless it is none.
@@ -83,19 +84,10 @@ bool nav_letter(uint8_t f, Nav* k) {
 // ESC followed by a character: Alt with a letter or digit, minus or equals;
 // for any other character the Esc key and then that character.
 void alt_or_esc(uint8_t c, std::vector<uint16_t>& out) {
-  if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
-  if (c >= 'A' && c <= 'Z') {
-    out.push_back(key_word_for_char(c) & 0xFF00);
-  } else if (c >= '1' && c <= '9') {
-    out.push_back(word(0x78u + (c - '1'), 0));
-  } else if (c == '0') {
-    out.push_back(0x8100);
-  } else if (c == '-') {
-    out.push_back(0x8200);
-  } else if (c == '=') {
-    out.push_back(0x8300);
+  if (const uint16_t with_alt = bios::Alt(static_cast<char>(c))) {
+    out.push_back(with_alt);
   } else {
-    out.push_back(esc_key);
+    out.push_back(bios::Esc);
     out.push_back(key_word_for_char(c));
   }
 }
@@ -136,39 +128,40 @@ std::vector<TerminalKey> terminal_keys(const std::function<std::string(const cha
     const char* name;
     uint16_t word;
   };
+  using namespace bios;
   static constexpr Named named[] = {
-      {"kcbt", shift_tab_key},
-      {"kbs", backspace_key},
-      {"kent", enter_key},
-      {"kdch1", 0x5300},
-      {"kich1", 0x5200},
-      {"khome", 0x4700},
-      {"kend", 0x4F00},
-      {"kpp", 0x4900},
-      {"knp", 0x5100},
-      {"kcuu1", 0x4800},
-      {"kcud1", 0x5000},
-      {"kcub1", 0x4B00},
-      {"kcuf1", 0x4D00},
+      {"kcbt", ShiftTab},
+      {"kbs", Backspace},
+      {"kent", Enter},
+      {"kdch1", Del},
+      {"kich1", Ins},
+      {"khome", Home},
+      {"kend", End},
+      {"kpp", PgUp},
+      {"knp", PgDn},
+      {"kcuu1", Up},
+      {"kcud1", Down},
+      {"kcub1", Left},
+      {"kcuf1", Right},
       // With Shift the PC gives the plain key.
-      {"kDC", 0x5300},
-      {"kIC", 0x5200},
-      {"kHOM", 0x4700},
-      {"kEND", 0x4F00},
-      {"kPRV", 0x4900},
-      {"kNXT", 0x5100},
-      {"kUP", 0x4800},
-      {"kDN", 0x5000},
-      {"kLFT", 0x4B00},
-      {"kRIT", 0x4D00},
+      {"kDC", Del},
+      {"kIC", Ins},
+      {"kHOM", Home},
+      {"kEND", End},
+      {"kPRV", PgUp},
+      {"kNXT", PgDn},
+      {"kUP", Up},
+      {"kDN", Down},
+      {"kLFT", Left},
+      {"kRIT", Right},
       // With Ctrl six keys have a PC form; Ctrl-Up, Ctrl-Down, Ctrl-Ins and
       // Ctrl-Del have none.
-      {"kHOM5", 0x7700},
-      {"kEND5", 0x7500},
-      {"kPRV5", 0x8400},
-      {"kNXT5", 0x7600},
-      {"kLFT5", 0x7300},
-      {"kRIT5", 0x7400},
+      {"kHOM5", CtrlHome},
+      {"kEND5", CtrlEnd},
+      {"kPRV5", CtrlPgUp},
+      {"kNXT5", CtrlPgDn},
+      {"kLFT5", CtrlLeft},
+      {"kRIT5", CtrlRight},
       {"kUP5", 0},
       {"kDN5", 0},
       {"kIC5", 0},
@@ -283,7 +276,7 @@ void KeyDecoder::timeout(std::vector<uint16_t>& out) {
   const bool nothing_after_intro = param_len_ == 0 && !overflow_;
   switch (state_) {
     case State::esc:
-      out.push_back(esc_key);
+      out.push_back(bios::Esc);
       break;
     case State::csi:
       if (nothing_after_intro) alt_or_esc('[', out);
@@ -397,7 +390,7 @@ void KeyDecoder::step(uint8_t b, std::vector<uint16_t>& out) {
       // 80h up such a code is also one of the library's key codes (143 is
       // Shift-Tab, 130 F3): refused rather than taken for the key.
       if (int c = unicode_to_cp437(code_point_); c >= 0)
-        out.push_back(c >= 0x80 ? refused_character : word(0, static_cast<unsigned>(c)));
+        out.push_back(c >= 0x80 ? refused_character : static_cast<uint16_t>(c));
       return;
   }
 }
@@ -406,9 +399,9 @@ void KeyDecoder::ground(uint8_t b, std::vector<uint16_t>& out) {
   if (b == esc) {
     state_ = State::esc;
   } else if (b == 0x08 || b == 0x7F) {
-    out.push_back(backspace_key);
+    out.push_back(bios::Backspace);
   } else if (b == '\r' || b == '\n') {
-    out.push_back(enter_key);
+    out.push_back(bios::Enter);
   } else if (b < 0x80) {
     out.push_back(key_word_for_char(b));
   } else if (utf8_) {
@@ -445,18 +438,18 @@ void KeyDecoder::after_esc(uint8_t b, std::vector<uint16_t>& out) {
       start_sequence(State::string);
       return;
     case esc:
-      out.push_back(esc_key);  // Esc pressed twice: the second may begin a sequence
+      out.push_back(bios::Esc);  // Esc pressed twice: the second may begin a sequence
       return;
     case '\t':  // the Linux console's Shift-Tab
       state_ = State::ground;
-      out.push_back(shift_tab_key);
+      out.push_back(bios::ShiftTab);
       return;
     default:
       state_ = State::ground;
       if (b > 0x20 && b < 0x7F) {
         alt_or_esc(b, out);
       } else {
-        out.push_back(esc_key);
+        out.push_back(bios::Esc);
         ground(b, out);
       }
   }
@@ -471,7 +464,7 @@ void KeyDecoder::csi_final(uint8_t f, std::vector<uint16_t>& out) {
   } else if (f >= 'P' && f <= 'S') {
     out.push_back(function_key(f - 'P', letter_modifiers(p)));
   } else if (f == 'Z') {
-    out.push_back(shift_tab_key);
+    out.push_back(bios::ShiftTab);
   } else if (f >= 'a' && f <= 'd') {
     static constexpr Nav shifted[] = {Nav::up, Nav::down, Nav::right, Nav::left};
     give(out, nav_key(shifted[f - 'a'], shift));
@@ -513,7 +506,7 @@ void KeyDecoder::ss3_final(uint8_t f, std::vector<uint16_t>& out) {
     static constexpr Nav arrows[] = {Nav::up, Nav::down, Nav::right, Nav::left};
     give(out, nav_key(arrows[f - 'a'], ctrl));
   } else if (f == 'M') {
-    out.push_back(enter_key);  // keypad Enter
+    out.push_back(bios::Enter);  // keypad Enter
   } else if (f >= 'j' && f <= 'y') {
     static constexpr char keypad[] = "*+,-./0123456789";
     out.push_back(key_word_for_char(static_cast<uint8_t>(keypad[f - 'j'])));
