@@ -1,6 +1,7 @@
 // The display adapters a machine can have, by what their BIOS answers.
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <string_view>
 
 #include "pc/machine.h"
@@ -9,7 +10,7 @@ namespace corvana::pc {
 
 namespace {
 
-Adapter vga(uint8_t code, uint8_t mode) {
+constexpr Adapter vga(uint8_t code, uint8_t mode) {
   Adapter a;
   a.vga = true;
   a.vga_code = code;
@@ -17,7 +18,7 @@ Adapter vga(uint8_t code, uint8_t mode) {
   return a;
 }
 
-Adapter ega(uint8_t bh, uint8_t bl, uint8_t cl) {
+constexpr Adapter ega(uint8_t bh, uint8_t bl, uint8_t cl) {
   Adapter a;
   a.ega = true;
   a.ega_bh = bh;
@@ -27,14 +28,22 @@ Adapter ega(uint8_t bh, uint8_t bl, uint8_t cl) {
   return a;
 }
 
-Adapter plain(uint8_t mode, Adapter::MonoPort port = Adapter::MonoPort::none) {
+// A VGA answers the EGA query too, as an EGA with 256 KB.
+constexpr Adapter vga_and_ega(bool mono) {
+  Adapter a = ega(mono ? 1 : 0, 3, 9);
+  a.vga = true;
+  a.vga_code = mono ? 0x07 : 0x08;
+  return a;
+}
+
+constexpr Adapter plain(uint8_t mode, Adapter::MonoPort port = Adapter::MonoPort::none) {
   Adapter a;
   a.mode = mode;
   a.mono_port = port;
   return a;
 }
 
-// One or two hexadecimal digits and nothing else.
+// One or two hexadecimal digits (lower case) and nothing else.
 std::optional<uint8_t> hex_byte(std::string_view s) {
   if (s.empty() || s.size() > 2) return std::nullopt;
   unsigned v = 0;
@@ -46,53 +55,62 @@ std::optional<uint8_t> hex_byte(std::string_view s) {
   return static_cast<uint8_t>(v);
 }
 
+// combo:XX, the VGA's display combination code.
+std::optional<Adapter> combo(std::string_view digits) {
+  std::optional<uint8_t> code = hex_byte(digits);
+  if (!code) return std::nullopt;
+  // The monochrome combinations start in the monochrome text mode.
+  bool mono = *code == 0x01 || *code == 0x05 || *code == 0x07 || *code == 0x0B;
+  return vga(*code, mono ? 7 : 3);
+}
+
+// ega:BH,BL,CL, what the EGA query answers.
+std::optional<Adapter> ega_answer(std::string_view digits) {
+  std::size_t c1 = digits.find(',');
+  if (c1 == digits.npos) return std::nullopt;
+  std::size_t c2 = digits.find(',', c1 + 1);
+  if (c2 == digits.npos) return std::nullopt;
+  std::optional<uint8_t> bh = hex_byte(digits.substr(0, c1));
+  std::optional<uint8_t> bl = hex_byte(digits.substr(c1 + 1, c2 - c1 - 1));
+  std::optional<uint8_t> cl = hex_byte(digits.substr(c2 + 1));
+  if (!bh || !bl || !cl) return std::nullopt;
+  return ega(*bh, *bl, *cl);
+}
+
+constexpr AdapterName names[] = {
+    {"vga", "", vga_and_ega(false)},
+    {"vga-mono", "", vga_and_ega(true)},
+    {"mcga", "", vga(0x0C, 3)},
+    {"mcga-mono", "", vga(0x0B, 7)},
+    {"ega64", "", ega(0, 0, 9)},
+    {"ega128", "", ega(0, 1, 9)},
+    {"ega192", "", ega(0, 2, 9)},
+    {"ega256", "", ega(0, 3, 9)},
+    {"ega-mono", "", ega(1, 3, 9)},
+    {"ega-switch8", "", ega(0, 3, 8)},
+    {"cga", "", plain(3)},
+    {"mda", "", plain(7, Adapter::MonoPort::mda)},
+    {"hercules", "", plain(7, Adapter::MonoPort::hercules)},
+    {"combo:XX", "the VGA display code", {}, combo},
+    {"ega:BH,BL,CL", "the EGA answer", {}, ega_answer},
+};
+
 }  // namespace
 
-std::optional<Adapter> adapter_by_name(const std::string& name) {
-  std::string n = name;
-  std::transform(n.begin(), n.end(), n.begin(),
+std::span<const AdapterName> adapter_names() { return names; }
+
+std::optional<Adapter> adapter_by_name(std::string_view name) {
+  std::string s(name);
+  std::transform(s.begin(), s.end(), s.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  std::string_view s = n;
-
-  if (s.starts_with("combo:")) {
-    std::optional<uint8_t> code = hex_byte(s.substr(6));
-    if (!code) return std::nullopt;
-    // The monochrome combinations start in the monochrome text mode.
-    bool mono = *code == 0x01 || *code == 0x05 || *code == 0x07 || *code == 0x0B;
-    return vga(*code, mono ? 7 : 3);
+  for (const AdapterName& n : names) {
+    if (!n.read) {
+      if (s == n.name) return n.adapter;
+      continue;
+    }
+    const std::string_view prefix = n.name.substr(0, n.name.find(':') + 1);  // "combo:"
+    if (s.starts_with(prefix)) return n.read(std::string_view(s).substr(prefix.size()));
   }
-  if (s.starts_with("ega:")) {
-    std::string_view rest = s.substr(4);
-    std::size_t c1 = rest.find(',');
-    if (c1 == rest.npos) return std::nullopt;
-    std::size_t c2 = rest.find(',', c1 + 1);
-    if (c2 == rest.npos) return std::nullopt;
-    std::optional<uint8_t> bh = hex_byte(rest.substr(0, c1));
-    std::optional<uint8_t> bl = hex_byte(rest.substr(c1 + 1, c2 - c1 - 1));
-    std::optional<uint8_t> cl = hex_byte(rest.substr(c2 + 1));
-    if (!bh || !bl || !cl) return std::nullopt;
-    return ega(*bh, *bl, *cl);
-  }
-
-  if (s == "vga" || s == "vga-mono") {
-    // A VGA answers the EGA query too, as an EGA with 256 KB.
-    bool mono = s == "vga-mono";
-    Adapter a = ega(mono ? 1 : 0, 3, 9);
-    a.vga = true;
-    a.vga_code = mono ? 0x07 : 0x08;
-    return a;
-  }
-  if (s == "mcga") return vga(0x0C, 3);
-  if (s == "mcga-mono") return vga(0x0B, 7);
-  if (s == "ega64") return ega(0, 0, 9);
-  if (s == "ega128") return ega(0, 1, 9);
-  if (s == "ega192") return ega(0, 2, 9);
-  if (s == "ega256") return ega(0, 3, 9);
-  if (s == "ega-mono") return ega(1, 3, 9);
-  if (s == "ega-switch8") return ega(0, 3, 8);
-  if (s == "cga") return plain(3);
-  if (s == "mda") return plain(7, Adapter::MonoPort::mda);
-  if (s == "hercules") return plain(7, Adapter::MonoPort::hercules);
   return std::nullopt;
 }
 

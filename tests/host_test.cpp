@@ -526,6 +526,48 @@ TEST_F(MachineOptions, RefusalsNameTheFaultAndWriteNothing) {
   EXPECT_FALSE(home.written());
 }
 
+// Each row is an option whose default --help names as a value it takes; the
+// fault guarded: a help naming another default than the machine starts with.
+TEST_F(MachineOptions, TheDefaultsTheHelpNamesAreTheMachinesOwn) {
+  for (const char* name : {"--cwd", "--adapter", "--dos", "--memory", "--video-pace"}) {
+    const host::HostOption* option = host::find_host_option(name);
+    ASSERT_TRUE(option && option->shown_default) << name;
+    const std::string shown = option->shown_default(pc::MachineDescription{}, false);
+    auto given = parse({std::string(name) + "=" + shown});
+    ASSERT_TRUE(given) << name << ": " << error;
+    auto none = parse({});
+    ASSERT_TRUE(none) << error;
+    EXPECT_EQ(given->machine, none->machine) << name << "=" << shown;
+  }
+}
+
+// A program with options of its own passes the host's on by this lookup.
+TEST(HostOptions, FoundByTheirWholeNameWithWhetherTheyTakeAValue) {
+  struct Case {
+    const char* name;
+    bool found, takes_value;
+  };
+  const Case cases[] = {
+      {"--keys", true, true},      // a run option with a value
+      {"--drive", true, true},     // a machine option
+      {"--help", true, false},     // a flag taken as wanting the next argument
+      {"--key", false, false},     // a prefix taken for the option
+      {"--keys=a", false, false},  // a name with its value taken for a name
+      {"keys", false, false},      // a name without its dashes
+      {"--colour", false, false},  // a name the host has not
+  };
+  for (const Case& c : cases) {
+    const host::HostOption* option = host::find_host_option(c.name);
+    EXPECT_EQ(option != nullptr, c.found) << c.name;
+    if (option) {
+      EXPECT_EQ(option->takes_value(), c.takes_value) << c.name;
+    }
+  }
+  // No row is hidden behind an earlier one of the same name.
+  for (const host::HostOption& o : host::host_options())
+    EXPECT_EQ(host::find_host_option(o.name), &o) << o.name;
+}
+
 // --- The run report ----------------------------------------------------------
 
 class RunReport : public Emulated {};
@@ -951,6 +993,91 @@ TEST_F(HostMain, ARefusedStartSaysWhatWouldWork) {
     EXPECT_TRUE(fs::is_empty(drive.path()));
   }
   set_term(saved_term ? saved_term->c_str() : nullptr);
+}
+
+// Whitespace and line ends as single blanks: the help's text as words, however wrapped.
+std::string as_words(std::string_view text) {
+  std::string words;
+  for (char c : text) {
+    const bool blank = c == ' ' || c == '\n';
+    if (!blank || (!words.empty() && words.back() != ' ')) words += blank ? ' ' : c;
+  }
+  return words;
+}
+
+// --help is made from the options' table: each option with its value and the
+// default it names, every adapter, and no line past 80 columns, for a program
+// on the user's drive and one on a scratch drive.
+TEST_F(HostMain, HelpShowsTheOptionsTableWithinEightyColumns) {
+  host::ProgramInfo scratch_info = typing_info;
+  scratch_info.scratch_drive = true;
+  for (const host::ProgramInfo* info :
+       {&typing_info, const_cast<const host::ProgramInfo*>(&scratch_info)}) {
+    SCOPED_TRACE(info->scratch_drive ? "scratch drive" : "user's drive");
+    ::testing::internal::CaptureStdout();
+    Args argv({"--help"});
+    EXPECT_EQ(host::host_main(argv.argc(), argv.argv(), *info), 0);
+    const std::string help = ::testing::internal::GetCapturedStdout();
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+    const std::string words = as_words(help);
+    for (const host::HostOption& o : host::host_options()) {
+      std::string head = "\n  " + std::string(o.name);
+      if (o.takes_value()) head += " " + std::string(o.value);
+      EXPECT_NE(help.find(head + " "), std::string::npos) << o.name;
+      if (o.shown_default) {
+        const std::string shown =
+            as_words(o.shown_default(pc::MachineDescription{}, info->scratch_drive));
+        EXPECT_NE(words.find(shown), std::string::npos) << o.name << ": " << shown;
+      }
+    }
+    for (const pc::AdapterName& a : pc::adapter_names())
+      EXPECT_NE(words.find(std::string(" ") + std::string(a.name)), std::string::npos) << a.name;
+  }
+}
+
+// A refused command line says what is wrong with it, exactly, and that --help
+// says more, with status 2 and nothing written.
+TEST_F(HostMain, RefusedCommandLinesSayWhyWithStatusTwo) {
+  const std::string again = "\nTry 'corvana-install --help'.\n";
+  const std::string twice = "c=" + drive.path().string();  // run() gives drive C first
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      // a missing value
+      {{"--drive"}, "--drive needs a value"},
+      // a number that is none
+      {{"--dos=6.x"}, "--dos \"6.x\": expected MAJOR.MINOR, each 0 to 255"},
+      {{"--heap", "-1"}, "--heap \"-1\": expected a number of bytes"},
+      // out of range
+      {{"--memory", "65536"}, "--memory \"65536\": expected KB, 0 to 65535"},
+      {{"--video-pace=1000001"}, "--video-pace \"1000001\": expected microseconds, 0 to 1000000"},
+      // an unknown option, named without the value given it
+      {{"--colour=red"}, "unknown option \"--colour\""},
+      // a flag given a value
+      {{"--help=yes"}, "--help takes no value"},
+      // a word that is no option
+      {{"install"}, "unexpected argument \"install\""},
+      // a drive given twice, whatever the letter's case
+      {{"--drive", twice}, "--drive \"" + twice + "\": drive given twice"},
+      // an adapter of no name
+      {{"--adapter=hgc9"}, "--adapter \"hgc9\": unknown adapter"},
+      // a key script's fault, without quoting the script
+      {{"--keys", "a<Nope>"}, "--keys: unknown key name \"<Nope>\""},
+      // a report without a file
+      {{"--screen="}, "--screen \"\": needs a file name"},
+      // a path above the root
+      {{"--cwd=C:\\.."}, "--cwd \"C:\\..\": \"..\" leaves the root"},
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run(c.args), 2) << c.message;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "corvana-install: " + c.message + again);
+  }
+  EXPECT_TRUE(fs::is_empty(drive.path()));
+  EXPECT_FALSE(home.written());
 }
 
 TEST_F(HostMain, HelpListsEveryOptionAndTheExitStatuses) {

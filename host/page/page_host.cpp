@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
@@ -184,10 +185,18 @@ class PageFrontEnd : public FrontEnd {
   double start_ms_ = page_now_ms();
 };
 
-// The page offers the options that describe the machine; its drive and its
-// keys are the browser's.
-constexpr const char* page_option_names[] = {"--adapter", "--dos",        "--memory",
-                                             "--heap",    "--video-pace", "--cwd"};
+// The page offers the options that describe the machine (the table's
+// on_page); its drive and its keys are the browser's. Named as in the
+// address: "adapter, dos ... and cwd".
+std::string page_option_list() {
+  std::span<const HostOption> options = host_options();
+  auto left = std::count_if(options.begin(), options.end(), [](auto& o) { return o.on_page; });
+  std::string list;
+  for (const HostOption& o : options) {
+    if (o.on_page) list.append(o.name.substr(2)).append(--left > 1 ? ", " : left ? " and " : "");
+  }
+  return list;
+}
 
 std::optional<std::vector<std::string>> page_arguments(const ProgramInfo& info,
                                                        std::string* error) {
@@ -201,11 +210,10 @@ std::optional<std::vector<std::string>> page_arguments(const ProgramInfo& info,
     const std::string arg = lines.substr(at, end - at);
     at = end + 1;
     const std::string name = arg.substr(0, arg.find('='));
-    bool offered = false;
-    for (const char* n : page_option_names) offered = offered || name == n;
-    if (!offered) {
-      *error = "unknown option \"" + name.substr(2) +
-               "\" in the address: the page takes adapter, dos, memory, heap, video-pace and cwd";
+    const HostOption* option = find_host_option(name);
+    if (!option || !option->on_page) {
+      *error = "unknown option \"" + name.substr(2) + "\" in the address: the page takes " +
+               page_option_list();
       return std::nullopt;
     }
     args.push_back(arg);

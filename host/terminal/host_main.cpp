@@ -29,32 +29,7 @@ void print_usage(const ProgramInfo& info) {
       "Usage: %s [OPTION]...\n"
       "%s\n"
       "\n"
-      "The machine:\n"
-      "  --drive L=DIR[,free=BYTES]  drive L is the folder DIR, reporting BYTES free\n"
-      "                              (repeat for more drives; without it, drive C is\n"
-      "                              %s)\n"
-      "  --cwd L:\\PATH               current drive and directory at start (C:\\)\n"
-      "  --adapter NAME              display adapter (vga): vga, vga-mono, mcga,\n"
-      "                              mcga-mono, ega64, ega128, ega192, ega256, ega-mono,\n"
-      "                              ega-switch8, cga, mda, hercules, combo:XX (the VGA\n"
-      "                              display code), ega:BH,BL,CL (the EGA answer)\n"
-      "  --dos X.Y                   DOS version (6.22)\n"
-      "  --memory KB                 conventional memory (640)\n"
-      "  --heap BYTES                most heap in use at once (no limit)\n"
-      "  --video-pace MICROSECONDS   delay after each video write in the terminal,\n"
-      "                              at most 1000000 (580)\n"
-      "\n"
-      "The run:\n"
-      "  --keys TEXT                 run headless, typing TEXT\n"
-      "  --keys-file FILE            run headless, typing the bytes of FILE (a file\n"
-      "                              or a pipe)\n"
-      "  --screen FILE               write the last screen as text\n"
-      "  --screen-html FILE          write the last screen as an HTML page\n"
-      "  --dump FILE                 write the last screen, cursor, tones and snapshots\n"
-      "                              as JSON\n"
-      "  --help                      show this help\n"
-      "  --version                   show the version\n"
-      "FILE - is standard output (standard input for --keys-file).\n"
+      "%s"
       "\n"
       "Keys: each character is one key press on a US keyboard; CR and LF are\n"
       "skipped; other characters of code page 437 are typed with Alt and the keypad.\n"
@@ -74,8 +49,7 @@ void print_usage(const ProgramInfo& info) {
       "  3    the keys ran out before the program ended\n"
       "  4    a report (--screen, --screen-html, --dump) could not be written\n"
       "  130  interrupted\n",
-      info.name, info.summary,
-      info.scratch_drive ? "a fresh folder, removed at the end" : "$XDG_DATA_HOME/corvana/drive_c");
+      info.name, info.summary, host_options_help(info.scratch_drive).c_str());
 }
 
 // While a temporary report exists the signals that end the run wait, so

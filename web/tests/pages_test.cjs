@@ -176,8 +176,12 @@ const refusals = [
   // A check of the command line skipped in the page.
   {query: '?adapter=ega:1', args: ['--adapter=ega:1']},
   {query: '?dos=3', args: ['--dos=3']},
-  // An option the page cannot honour taken as if it could.
-  {query: '?drive=C%3D%2F', message: 'corvana-install: unknown option "drive" in the address'},
+  // An option the page cannot honour taken as if it could, or the page's list
+  // of what it takes drifting from the options it offers.
+  {query: '?drive=C%3D%2F', message: 'corvana-install: unknown option "drive" in the address: ' +
+     'the page takes cwd, adapter, dos, memory, heap and video-pace'},
+  // A run option of the command line taken in the address: the browser gives the keys.
+  {query: '?keys=a', message: 'corvana-install: unknown option "keys" in the address'},
 ];
 
 for (const r of refusals) {

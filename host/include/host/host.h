@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +77,41 @@ struct HostOptions {
   std::string screen_file, screen_html_file, dump_file;
   bool help = false, version = false;
 };
+
+// What a host option reads its value into, while the command line is parsed.
+struct OptionReading;
+
+// One option of the host's command line: what --help and the page say of it
+// and how it is read. Every option is one row of host_options().
+struct HostOption {
+  std::string_view name;        // with its dashes: "--drive"
+  std::string_view value = {};  // its value as --help names it; empty: it takes none
+  // Its lines in --help, each wrapped within the help's 80 columns: "{}"
+  // stands for the default, "{adapters}" for the adapters' names.
+  std::string_view help;
+  // What holds without it, as --help names it (for some, a value that could
+  // be given), from the machine as it is unless told otherwise; null: nothing
+  // said.
+  std::string (*shown_default)(const pc::MachineDescription& unset, bool scratch_drive) = nullptr;
+  bool of_the_run = false;  // in --help under "The run:" rather than "The machine:"
+  bool on_page = false;     // the page takes it in its address
+  // Takes the value given (empty for an option that takes none); false when
+  // it is refused, the reading's error saying why.
+  bool (*read)(OptionReading&) = nullptr;
+
+  bool takes_value() const { return !value.empty(); }
+};
+
+// Every option of the host's, in the order --help lists them.
+std::span<const HostOption> host_options();
+
+// The host's option of this name ("--keys"), or null: a program with options
+// of its own tells the host's apart by it, and whether one takes a value.
+const HostOption* find_host_option(std::string_view name);
+
+// The options' part of --help: "The machine:" and "The run:", each option with
+// its value and what it does, within 80 columns.
+std::string host_options_help(bool scratch_drive);
 
 // argv[0] is the program's name. Null with *error (when given) naming the
 // fault when the command line is refused; nothing on the host is written then.

@@ -10,7 +10,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/pc.h"
@@ -24,16 +26,34 @@ struct Adapter {
   bool ega = false;      // INT 10h AH=12h BL=10h answers
   uint8_t ega_bh = 0, ega_bl = 0, ega_cl = 0;
   uint8_t mode = 3;  // video mode at start
-  enum class MonoPort { none, mda, hercules } mono_port = MonoPort::none;
+  enum class MonoPort : uint8_t { none, mda, hercules } mono_port = MonoPort::none;
+  bool operator==(const Adapter&) const = default;
 };
 
-// Adapter by its option name (vga, ega64, cga, combo:XX, ega:BH,BL,CL, ...).
-std::optional<Adapter> adapter_by_name(const std::string& name);
+// One name adapter_by_name takes: a fixed name, or a pattern whose hex digits
+// after the colon are what the BIOS answers.
+struct AdapterName {
+  std::string_view name;    // "vga"; a pattern as the help shows it: "combo:XX"
+  std::string_view digits;  // a pattern's: what its digits are; empty for a fixed name
+  Adapter adapter{};        // a fixed name's
+  std::optional<Adapter> (*read)(std::string_view digits) = nullptr;  // a pattern's
+};
+
+// Every name the adapters go by, fixed names first, in the order the help
+// lists them.
+std::span<const AdapterName> adapter_names();
+
+// Adapter by its option name, in any case (vga, ega64, combo:XX, ...).
+std::optional<Adapter> adapter_by_name(std::string_view name);
+
+// The adapter a machine has unless told otherwise.
+inline constexpr std::string_view default_adapter = "vga";
 
 struct Drive {
   char letter = 'C';                   // A to Z
   std::filesystem::path folder;        // the host folder that stands for the drive
   std::optional<uint64_t> free_bytes;  // what INT 21h 36h reports; host's when unset
+  bool operator==(const Drive&) const = default;
 };
 
 // The time one BIOS video write takes in a terminal run unless told otherwise:
@@ -47,11 +67,12 @@ struct MachineDescription {
   std::vector<Drive> drives;  // only these drives exist
   char current_drive = 'C';
   std::string current_dir = "\\";  // of the current drive, from its root
-  Adapter adapter = *adapter_by_name("vga");
+  Adapter adapter = *adapter_by_name(default_adapter);
   uint8_t dos_major = 6, dos_minor = 22;
   uint16_t memory_kb = 640;
   std::optional<std::size_t> heap_limit;  // most bytes alloc'd at once
   uint32_t video_pace_us = 0;             // delay after each BIOS video write (terminal)
+  bool operator==(const MachineDescription&) const = default;
 };
 
 // A headless run wants a key and its script has none left.
