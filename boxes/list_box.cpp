@@ -7,6 +7,7 @@
 
 #include "box_frame.h"
 #include "console/console.h"
+#include "menu/menu.h"
 #include "screen/screen_state.h"
 
 namespace corvana {
@@ -44,18 +45,31 @@ list_columns measure(const box_options& options, list_kind kind,
 // where the tags are not shown.
 uint8_t lead(const box_options& options, const list_item& it) {
   const std::string& s = options.no_tags ? it.item : it.tag;
-  return s.empty() ? 0 : upper(static_cast<uint8_t>(s[0]));
+  const auto at = s.find_first_not_of(' ');
+  return at == std::string::npos ? 0 : upper(static_cast<uint8_t>(s[at]));
 }
+
+// Items a menu shows but does not let be chosen, and their colour.
+struct unavailable_items {
+  std::vector<char> flags;  // empty: every item may be chosen
+  uint8_t attr = 0;
+  bool has(int64_t i) const {
+    return i >= 0 && static_cast<std::size_t>(i) < flags.size() &&
+           flags[static_cast<std::size_t>(i)];
+  }
+};
 
 class list_view {
  public:
   list_view(const box_options& options, list_kind kind, const std::vector<list_item>& items,
-            const list_columns& columns, int16_t top, int16_t left, int rows, int width)
+            const list_columns& columns, const unavailable_items& unavailable, int16_t top,
+            int16_t left, int rows, int width)
       : options_(options),
         palette_(palette_of(options)),
         kind_(kind),
         items_(items),
         columns_(columns),
+        unavailable_(unavailable),
         top_(top),
         left_(left),
         rows_(std::max(rows, 1)),
@@ -125,6 +139,8 @@ class list_view {
     return true;
   }
 
+  bool may_choose() const { return !unavailable_.has(current_); }
+
   box_result answer(box_result r) const {
     if (kind_ == list_kind::menu && count_ > 0) r.index = static_cast<int32_t>(current_);
     if (kind_ == list_kind::radio) r.index = static_cast<int32_t>(marked_);
@@ -163,7 +179,7 @@ class list_view {
       if (!options_.no_item) shown.append(columns_.tag - it.tag.size() + columns_.gap, ' ');
     }
     if (!options_.no_item) shown += it.item;
-    draw_text(row, left_, cells, shown, palette_.list);
+    draw_text(row, left_, cells, shown, unavailable_.has(i) ? unavailable_.attr : palette_.list);
     // The current item's tag and item stand out, brighter while the list has
     // the focus.
     if (i == current_) {
@@ -178,6 +194,7 @@ class list_view {
   list_kind kind_;
   const std::vector<list_item>& items_;
   list_columns columns_;
+  const unavailable_items& unavailable_;
   int16_t top_, left_;
   int rows_, width_;
   int64_t count_;
@@ -186,13 +203,9 @@ class list_view {
   std::array<std::vector<int32_t>, 256> by_lead_;
 };
 
-}  // namespace
-
-box_result list_box(const box_options& options, list_kind kind, const std::string& text,
+box_result run_list(const box_options& options, list_kind kind, const std::string& text,
                     int16_t height, int16_t width, int16_t list_height,
-                    const std::vector<list_item>& items) {
-  if (!save_buffer) return failed("the screen is not open");
-  const cursor_guard cursor(cursor_guard::kind_then_position);
+                    const std::vector<list_item>& items, const unavailable_items& unavailable) {
   const list_columns columns = measure(options, kind, items);
   const int content = columns.content() + bar_gap + 1;
   // The text breaks to the box's width, or to the screen's for a box sized
@@ -226,7 +239,7 @@ box_result list_box(const box_options& options, list_kind kind, const std::strin
   const int list_width = kind == list_kind::menu ? std::min(content, inner - 2) : inner - 5;
   const auto list_left =
       s16(rect.left + 1 + (kind == list_kind::menu ? (inner - list_width + 1) / 2 : 2));
-  list_view list(options, kind, items, columns, list_top, list_left, rows, list_width);
+  list_view list(options, kind, items, columns, unavailable, list_top, list_left, rows, list_width);
 
   int focus = -1;
   list.draw(true);
@@ -235,10 +248,20 @@ box_result list_box(const box_options& options, list_kind kind, const std::strin
   for (;;) {
     const uint8_t key = read_key();
     if (key == key_esc) return list.answer(ended_by_esc());
-    if (key == key_enter) return list.answer(ended_by(std::max(focus, 0), key));
+    if (key == key_enter) {
+      // An item not available is not chosen: Ok stays as it was.
+      if (focus <= 0 && !list.may_choose()) {
+        reject_beep();
+        continue;
+      }
+      return list.answer(ended_by(std::max(focus, 0), key));
+    }
     if (focus < 0 && list.take(key)) continue;
-    if (focus >= 0 && key == ' ') return list.answer(ended_by(focus, key));
-    const int lettered = focus >= 0 ? buttons.by_letter(key) : -1;
+    const int lettered = focus < 0 ? -1 : key == ' ' ? focus : buttons.by_letter(key);
+    if (lettered == 0 && !list.may_choose()) {
+      reject_beep();
+      continue;
+    }
     if (lettered >= 0) return list.answer(ended_by(lettered, key));
     const int moved = next_focus(key, focus, buttons.count(), true);
     if (moved != focus) {
@@ -249,6 +272,47 @@ box_result list_box(const box_options& options, list_kind kind, const std::strin
       handle_function_key(key);
     }
   }
+}
+
+}  // namespace
+
+box_result list_box(const box_options& options, list_kind kind, const std::string& text,
+                    int16_t height, int16_t width, int16_t list_height,
+                    const std::vector<list_item>& items) {
+  if (!save_buffer) return failed("the screen is not open");
+  const cursor_guard cursor(cursor_guard::kind_then_position);
+  return run_list(options, kind, text, height, width, list_height, items, {});
+}
+
+box_result menu_file_box(const box_options& options, const std::string& file_name) {
+  if (!save_buffer) return failed("the screen is not open");
+  const cursor_guard cursor(cursor_guard::kind_then_position);
+  const int16_t n = load_menu(file_name.c_str());
+  if (n == 0) return failed("the menu file could not be loaded");
+  const menu_record* menu = get_menu(n);
+  // The menu in its own colours: its items, its bar, its items not available.
+  box_options own = options;
+  const std::string title = menu->strings[0];
+  const auto from = title.find_first_not_of(' ');
+  own.title =
+      from == std::string::npos ? "" : title.substr(from, title.find_last_not_of(' ') - from + 1);
+  box_palette colours = palette_of(options);
+  colours.list = menu->attributes[0];
+  colours.highlight = menu->attributes[1];
+  own.palette = &colours;
+  own.no_tags = true;
+  unavailable_items unavailable;
+  unavailable.attr = menu->attributes[2];
+  std::vector<list_item> items;
+  const int count = std::clamp<int>(menu->numitems, 0, menu_items);
+  for (int k = 0; k < count; ++k) {
+    items.push_back({"", menu->strings[k + 1]});
+    unavailable.flags.push_back(menu->avail[k] == 0);
+  }
+  box_result r = run_list(own, list_kind::menu, "", 0, 0, 0, items, unavailable);
+  release_menu(n);
+  if (r.index >= 0) ++r.index;
+  return r;
 }
 
 }  // namespace corvana

@@ -85,7 +85,7 @@ void print_field_text(int16_t row, int16_t col, int16_t width, const char* text)
 }
 
 int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t type, uint8_t attr,
-                  int16_t* leave) {
+                  int16_t* leave, int16_t start) {
   width = std::clamp<int16_t>(width, 1, max_field_width);
   char buf[line_buffer_bytes] = {};
   if (text != nullptr) std::strncat(buf, text, line_buffer_bytes - 1);
@@ -95,15 +95,25 @@ int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t t
   std::memcpy(came, buf, sizeof came);
   const bool longer = text != nullptr && strnlen(text, line_buffer_bytes) == line_buffer_bytes;
   auto len = static_cast<int16_t>(std::strlen(buf));
-  int16_t pos = 0;
+  const bool after_text = (start & line_after_text) != 0;
+  int16_t pos = after_text ? len : 0;
   // The text's character in the field's first cell: a text longer than the
   // field scrolls, so that what is typed shows where it goes.
   int16_t first = 0;
   const char_class accepts = char_class_for_type(type);
 
   vid_write_run(row, col, width, ' ', attr);
-  bool overwrite = true;
-  cursor_thick();
+  bool overwrite = !after_text;
+  if (overwrite) {
+    cursor_thick();
+  } else {
+    cursor_half_block();
+  }
+  // A masked line shows a '*' for every character it holds.
+  char stars[line_buffer_bytes];
+  std::memset(stars, '*', sizeof stars - 1);
+  stars[sizeof stars - 1] = '\0';
+  const bool masked = (start & line_masked) != 0;
   bool refused = false;
 
   // A deletion uncovers the cell under the text's last character when the
@@ -123,7 +133,8 @@ int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t t
       reject_beep();
       refused = false;
     } else {
-      show_cells(row, col, width, buf, len, more, first, static_cast<int16_t>(pos - first));
+      show_cells(row, col, width, masked ? stars : buf, len, more, first,
+                 static_cast<int16_t>(pos - first));
     }
     vid_set_cursor(row, static_cast<int16_t>(col + pos - first));
     key = read_key();

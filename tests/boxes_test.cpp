@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "case_names.h"
 #include "console/console.h"
+#include "field/field.h"
 #include "library_case.h"
 #include "pc/headless_front_end.h"
 #include "window/window.h"
@@ -539,6 +541,343 @@ TEST_F(Boxes, ASixteenMebibyteTextOpensAtItsStartAndEnds) {
   // The whole screen's height: the text from row 2 to row 20 above the button.
   EXPECT_EQ(row_with(seen(0), "line 0 of a long text, tab      here"), 2);
   EXPECT_EQ(row_with(seen(1), last + " "), 20);
+}
+
+// --- Input lines ---------------------------------------------------------------------
+
+struct InputRow {
+  const char* name;
+  const char* init;
+  bool password;
+  const char* keys;
+  int16_t answer;
+  const char* text;
+};
+
+class InputKeys : public Boxes, public ::testing::WithParamInterface<InputRow> {};
+
+TEST_P(InputKeys, TheLineEditsAsAScriptsInputBoxDoes) {
+  const InputRow& row = GetParam();
+  begin(row.keys);
+  const box_result r = input_box(options, "Name", 8, 40, row.init, row.password);
+  EXPECT_EQ(r.answer, row.answer);
+  EXPECT_EQ(r.text, row.text);
+}
+
+const InputRow input_rows[] = {
+    {"TypingInsertsAfterTheInitialText", "init", false, "Ann<enter>", answer_ok, "initAnn"},
+    {"BackspaceTakesTheLastCharacter", "init", false, "<bs>X<enter>", answer_ok, "iniX"},
+    {"HomeThenTypingInsertsAtTheStart", "init", false, "<home>A<enter>", answer_ok, "Ainit"},
+    {"InsTogglesOverwrite", "init", false, "<home><ins>AB<enter>", answer_ok, "ABit"},
+    {"UpAndDownDoNotEndTheLine", "", false, "a<up>b<down>c<enter>", answer_ok, "abc"},
+    {"TabThenEnterIsOk", "init", false, "x<tab><enter>", answer_ok, "initx"},
+    {"TabTabReachesCancel", "init", false, "x<tab><tab><enter>", answer_cancel, ""},
+    {"ShiftTabReachesCancel", "init", false, "<s-tab><enter>", answer_cancel, ""},
+    {"CancelsLetterFromTheButtons", "init", false, "<tab>c", answer_cancel, ""},
+    {"ButtonsGoRoundToTheLine", "", false, "<tab><tab><tab>z<enter>", answer_ok, "z"},
+    {"EscIsEsc", "init", false, "Ann<esc>", answer_esc, ""},
+    {"PasswordGivesWhatWasTyped", "abc", true, "d<enter>", answer_ok, "abcd"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, InputKeys, ::testing::ValuesIn(input_rows), row_name);
+
+TEST_F(Boxes, AnInputLineStartsAfterItsTextAndAPasswordShowsStars) {
+  begin("<snap>x<snap><enter>");
+  input_box(options, "Name", 8, 40, "init", false);
+  // The line on the fifth row from the bottom, two columns in, the cursor
+  // after the text.
+  EXPECT_EQ(text_at(seen(0), 11, 22, 5), "init ");
+  EXPECT_EQ(attr_at(seen(0), 11, 22), blue_backdrop);
+  EXPECT_EQ(seen(0).row, 11);
+  EXPECT_EQ(seen(0).col, 26);
+  EXPECT_EQ(text_at(seen(1), 11, 22, 6), "initx ");
+  begin("<snap>d<snap><tab><snap><enter>");
+  input_box(options, "Secret", 8, 40, "abc", true);
+  EXPECT_EQ(text_at(seen(0), 11, 22, 4), "*** ");
+  EXPECT_EQ(text_at(seen(1), 11, 22, 5), "**** ");
+  EXPECT_EQ(text_at(seen(2), 11, 22, 5), "**** ");
+}
+
+// --- Number and date boxes --------------------------------------------------------
+
+struct NumberRow {
+  const char* name;
+  field_kind kind;
+  const char* init;
+  const char* min;  // a number, or a date of the kind; empty: none
+  const char* max;
+  bool iso;
+  const char* keys;
+  int16_t answer;
+  const char* text;
+  const char* message;  // on the screen at <snap>; empty: none looked for
+};
+
+class NumberKeys : public Boxes, public ::testing::WithParamInterface<NumberRow> {};
+
+double bound(field_kind kind, const char* text, double none) {
+  if (!*text) return none;
+  double day = 0;
+  if (date_bound(kind, text, &day)) return day;
+  return std::stod(text);
+}
+
+TEST_P(NumberKeys, TheLibrarysFieldRefusesAWrongValueAndStays) {
+  const NumberRow& row = GetParam();
+  begin(row.keys);
+  number_request q;
+  q.kind = row.kind;
+  q.text = "Value";
+  q.height = 8;
+  q.width = 40;
+  q.init = row.init;
+  q.min = bound(row.kind, row.min, -1e300);
+  q.max = bound(row.kind, row.max, 1e300);
+  q.iso = row.iso;
+  const box_result r = number_box(options, q);
+  EXPECT_EQ(r.answer, row.answer);
+  EXPECT_EQ(r.text, row.text);
+  if (*row.message) {
+    EXPECT_GE(row_with(seen(), row.message), 0) << row.message;
+  }
+}
+
+const NumberRow number_rows[] = {
+    {"IntegerTyped", field_kind::integer, "", "", "", false, "42<enter>", answer_ok, "42", ""},
+    {"IntegerKeepsItsStart", field_kind::integer, "7", "", "", false, "<enter>", answer_ok, "7",
+     ""},
+    {"IntegerOutsideItsBoundsIsRefusedAndTheFieldStays", field_kind::integer, "", "1", "10", false,
+     "42<enter><snap><enter>3<enter>", answer_ok, "3", "the number must be between 1 and 10"},
+    {"IntegerBeyondSixteenBitsIsRefused", field_kind::integer, "", "", "", false,
+     "40000<enter><snap><enter>5<enter>", answer_ok, "5", "between -32768 and 32767"},
+    {"AmountIsGroupedWithTwoDecimals", field_kind::amount, "", "", "", false, "1234.5<enter>",
+     answer_ok, "1,234.50", ""},
+    {"AmountInIsoHasAPointAndNoGrouping", field_kind::amount, "", "", "", true, "1234.5<enter>",
+     answer_ok, "1234.50", ""},
+    {"AmountStartsGrouped", field_kind::amount, "1,234.56", "", "", false, "<enter>", answer_ok,
+     "1,234.56", ""},
+    {"AmountAboveItsMaxIsRefused", field_kind::amount, "", "0", "100", false,
+     "250<enter><snap><enter>99.99<enter>", answer_ok, "99.99",
+     "the number must be between 0.00 and 100.00"},
+    {"DateStartsFromIso", field_kind::date_mdyyyy, "2024-02-29", "", "", false, "<enter>",
+     answer_ok, "2/29/2024", ""},
+    {"DateInIso", field_kind::date_mdyyyy, "2/29/2024", "", "", true, "<enter>", answer_ok,
+     "2024-02-29", ""},
+    {"DateNotOnTheCalendarIsRefused", field_kind::date_mdyyyy, "", "", "", false,
+     "2/30/2023<enter><snap><enter>3/1/2023<enter>", answer_ok, "3/1/2023", "Invalid Date"},
+    {"DateWithoutItsSlashesIsRefused", field_kind::date_mdyyyy, "", "", "", false,
+     "2023<enter><snap><enter>3/1/2023<enter>", answer_ok, "3/1/2023", "Wrong format"},
+    {"DateOutsideItsBoundsIsRefused", field_kind::date_mdyyyy, "", "2020-01-01", "12/31/2020",
+     false, "1/1/2021<enter><snap><enter>6/1/2020<enter>", answer_ok, "6/1/2020",
+     "the date must be between 1/1/2020 and 12/31/2020"},
+    {"MonthInIso", field_kind::date_myyyy, "2024-03", "", "", true, "<enter>", answer_ok, "2024-03",
+     ""},
+    {"TwoDigitYearIsOfThisCentury", field_kind::date_mdyy, "", "", "", true, "7/4/26<enter>",
+     answer_ok, "2026-07-04", ""},
+    {"TwoDigitYearKeepsTheStartsCentury", field_kind::date_myy, "1976-07", "", "", true,
+     "8/77<enter>", answer_ok, "1977-08", ""},
+    {"CancelGivesNoText", field_kind::integer, "5", "", "", false, "<tab><tab><enter>",
+     answer_cancel, "", ""},
+    {"EscInTheFieldIsEsc", field_kind::integer, "5", "", "", false, "12<esc>", answer_esc, "", ""},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, NumberKeys, ::testing::ValuesIn(number_rows), row_name);
+
+TEST_F(Boxes, AStartThatIsNoValueOfTheKindFailsBeforeDrawing) {
+  begin("<enter>");
+  const pc::Snapshot before = pc::take_snapshot(*machine);
+  number_request q;
+  for (auto [kind, init] :
+       {std::pair{field_kind::integer, "abc"}, std::pair{field_kind::amount, "1.2.3"},
+        std::pair{field_kind::date_mdyyyy, "2024-13-01"},
+        std::pair{field_kind::date_myy, "2/3/24"}}) {
+    q.kind = kind;
+    q.init = init;
+    const box_result r = number_box(options, q);
+    EXPECT_EQ(r.answer, answer_failed) << init;
+    EXPECT_FALSE(r.error.empty());
+  }
+  EXPECT_EQ(pc::take_snapshot(*machine).cells, before.cells);
+}
+
+TEST(FieldKinds, AScriptsNamesOfTheKinds) {
+  field_kind k = field_kind::text;
+  EXPECT_TRUE(field_kind_named("m/d/yy", &k));
+  EXPECT_EQ(k, field_kind::date_mdyy);
+  EXPECT_TRUE(field_kind_named("upper", &k));
+  EXPECT_EQ(k, field_kind::upper);
+  EXPECT_FALSE(field_kind_named("date", &k));
+  double day = 0;
+  EXPECT_TRUE(date_bound(field_kind::date_myyyy, "2000-01", &day));
+  EXPECT_EQ(day, date_to_day_number(1, 1, 2000));
+  EXPECT_FALSE(date_bound(field_kind::integer, "2000-01-01", &day));
+}
+
+// --- Forms ----------------------------------------------------------------------------
+
+struct FormRow {
+  const char* name;
+  bool iso;
+  const char* keys;
+  int16_t answer;
+  std::vector<std::string> fields;
+};
+
+class FormKeys : public Boxes, public ::testing::WithParamInterface<FormRow> {};
+
+const std::vector<form_field> form_fields = {
+    {"Name", field_kind::text, 10, ""},
+    {"Born", field_kind::date_mdyyyy, 10, "1/1/2000"},
+    {"Count", field_kind::integer, 4, "0"},
+    {"Code", field_kind::upper, 6, ""},
+};
+
+TEST_P(FormKeys, TheFieldsAreMovedBetweenAndCheckedAsTheyAreLeft) {
+  const FormRow& row = GetParam();
+  begin(row.keys);
+  const box_result r = form_box(options, "Who", 0, 0, 4, form_fields, row.iso);
+  EXPECT_EQ(r.answer, row.answer);
+  EXPECT_EQ(r.fields, row.fields);
+}
+
+const FormRow form_rows[] = {
+    {"EnterGivesEveryFieldInOrder", false, "Ann<enter>", answer_ok, {"Ann", "1/1/2000", "0", ""}},
+    {"TabMovesToTheNextField",
+     false,
+     "Ann<tab>7/4/1976<tab>12<tab>ab1<enter>",
+     answer_ok,
+     {"Ann", "7/4/1976", "12", "AB1"}},
+    {"DownAndUpMoveToo",
+     false,
+     "<down><down>5<up><up>Bo<enter>",
+     answer_ok,
+     {"Bo", "1/1/2000", "5", ""}},
+    {"ShiftTabMovesBack",
+     false,
+     "<tab><tab>7<s-tab><s-tab>X<enter>",
+     answer_ok,
+     {"X", "1/1/2000", "7", ""}},
+    {"AFieldLeftWithAWrongValueStays",
+     false,
+     "<tab>13/1/2000<tab><enter>1/2/2000<enter>",
+     answer_ok,
+     {"", "1/2/2000", "0", ""}},
+    {"IsoDates", true, "<enter>", answer_ok, {"", "2000-01-01", "0", ""}},
+    {"TabFromTheLastFieldReachesOk",
+     false,
+     "<tab><tab><tab><tab><enter>",
+     answer_ok,
+     {"", "1/1/2000", "0", ""}},
+    {"CancelGivesNoFields", false, "<tab><tab><tab><tab><tab><enter>", answer_cancel, {}},
+    {"TabFromCancelGoesRoundToTheFirstField",
+     false,
+     "<tab><tab><tab><tab><tab><tab>Z<enter>",
+     answer_ok,
+     {"Z", "1/1/2000", "0", ""}},
+    {"EscIsEsc", false, "Ann<esc>", answer_esc, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, FormKeys, ::testing::ValuesIn(form_rows), row_name);
+
+TEST_F(Boxes, AFormShowsItsLabelsAndFieldsInColumnsAndScrolls) {
+  begin("<snap><tab><tab><snap><enter>");
+  form_box(options, "Who", 0, 0, 2, form_fields, false);
+  const int r = row_with(seen(0), "Name");
+  ASSERT_GT(r, 0);
+  const int c = col_of(seen(0), r, "Name");
+  EXPECT_EQ(text_at(seen(0), r + 1, c, 16), "Born  1/1/2000  ");
+  EXPECT_EQ(row_with(seen(0), "Count"), -1);
+  // Two rows in view: on the third field the view has moved on by one.
+  EXPECT_EQ(text_at(seen(1), r, c, 16), "Born  1/1/2000  ");
+  EXPECT_EQ(text_at(seen(1), r + 1, c, 8), "Count 0 ");
+}
+
+// --- Gauge ---------------------------------------------------------------------------
+
+TEST_F(Boxes, AGaugeFillsItsBarAndTakesANewText) {
+  begin("");
+  std::vector<pc::Snapshot> steps;
+  std::vector<gauge_step> script(2);
+  script[0].percent = 40;
+  script[1].percent = 75;
+  script[1].new_text = true;
+  script[1].text = "Copying";
+  std::size_t next = 0;
+  const pc::Snapshot before = pc::take_snapshot(*machine);
+  const box_result r = gauge_box(options, "Working", 7, 50, 0, [&](gauge_step& s) {
+    steps.push_back(pc::take_snapshot(*machine));
+    if (next == script.size()) return false;
+    s = script[next++];
+    return true;
+  });
+  EXPECT_EQ(r.answer, answer_ok);
+  ASSERT_EQ(steps.size(), 3u);
+  // Rows 9..15, columns 15..64: the bar on row 13 from column 18, 44 cells.
+  EXPECT_EQ(text_at(steps[0], 10, 17, 7), "Working");
+  EXPECT_EQ(text_at(steps[0], 13, 18 + 21, 2), "0%");
+  EXPECT_EQ(attr_at(steps[0], 13, 18), blue_backdrop);
+  EXPECT_EQ(text_at(steps[1], 13, 18 + 20, 3), "40%");
+  // 40% of 44 cells: 17 filled.
+  EXPECT_EQ(attr_at(steps[1], 13, 18 + 16), 0x4F);
+  EXPECT_EQ(attr_at(steps[1], 13, 18 + 17), blue_backdrop);
+  EXPECT_EQ(text_at(steps[2], 10, 17, 8), "Copying ");
+  EXPECT_EQ(text_at(steps[2], 13, 18 + 20, 3), "75%");
+  EXPECT_EQ(pc::take_snapshot(*machine).cells, before.cells);
+}
+
+// --- A menu file's menu ---------------------------------------------------------------
+
+struct MenuFileRow {
+  const char* name;
+  const char* keys;
+  int16_t answer;
+  int32_t index;
+};
+
+class MenuFileKeys : public Boxes, public ::testing::WithParamInterface<MenuFileRow> {};
+
+TEST_P(MenuFileKeys, ItsItemsAreChosenByNumberAndTheUnavailableNot) {
+  const MenuFileRow& row = GetParam();
+  std::filesystem::copy_file(std::filesystem::path(CORVANA_MENUS) / "accounts.mnu",
+                             drive_c.path() / "ACCOUNTS.MNU");
+  begin(row.keys);
+  const box_result r = menu_file_box(options, "C:\\ACCOUNTS.MNU");
+  EXPECT_EQ(r.answer, row.answer);
+  EXPECT_EQ(r.index, row.index);
+}
+
+const MenuFileRow menu_file_rows[] = {
+    {"EnterChoosesTheFirstItemNumberOne", "<enter>", answer_ok, 1},
+    {"DownMovesToTheNext", "<down><enter>", answer_ok, 2},
+    {"AnUnavailableItemIsNotChosen", "<end><up><enter><down><enter>", answer_ok, 8},
+    {"NorByItsButton", "<end><up><tab><enter><s-tab><down><enter>", answer_ok, 8},
+    {"ALetterFindsTheItemPastItsBlank", "r<enter>", answer_ok, 5},
+    {"TheLetterAgainFindsTheNext", "ee<enter>", answer_ok, 4},
+    {"CancelIsCancel", "<s-tab><enter>", answer_cancel, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, MenuFileKeys, ::testing::ValuesIn(menu_file_rows), row_name);
+
+TEST_F(Boxes, AMenuFileShowsItsTitleAndItsOwnColours) {
+  std::filesystem::copy_file(std::filesystem::path(CORVANA_MENUS) / "accounts.mnu",
+                             drive_c.path() / "ACCOUNTS.MNU");
+  begin("<snap><enter>");
+  menu_file_box(options, "C:\\ACCOUNTS.MNU");
+  const pc::Snapshot& s = seen();
+  EXPECT_GE(row_with(s, " Accounts "), 0);
+  const int open = row_with(s, "Open a ledger");
+  const int print = row_with(s, "Print statements");
+  const int close = row_with(s, "Close the ledger");
+  // The file's bar on the first item, its normal colour and its colour of
+  // an item not available.
+  EXPECT_EQ(attr_at(s, open, col_of(s, open, "Open")), 0x70);
+  EXPECT_EQ(attr_at(s, close, col_of(s, close, "Close")), 0x1F);
+  EXPECT_EQ(attr_at(s, print, col_of(s, print, "Print")), 0x17);
+}
+
+TEST_F(Boxes, AMenuFileThatDoesNotLoadSaysSoAndFails) {
+  begin("<snap><enter><enter><enter><enter>");
+  const box_result r = menu_file_box(options, "C:\\NONE.MNU");
+  EXPECT_EQ(r.answer, answer_failed);
+  EXPECT_FALSE(r.error.empty());
+  EXPECT_GE(row_with(seen(), "Could not"), 0);
+  EXPECT_EQ(free_windows, window_stack_size);
 }
 
 }  // namespace

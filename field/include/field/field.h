@@ -40,13 +40,22 @@ enum leave_code : int16_t {
 int16_t edit_field(int16_t row, int16_t col, int16_t width, int16_t type, uint8_t attr, double min,
                    double max, field_value* value);
 
+// How the line editor starts: the library's fields on the text's first
+// character, overwriting; an input line of a script's dialog after its text,
+// inserting; either may show each character as '*' (a password).
+enum line_start : int16_t {
+  line_at_start = 0,
+  line_after_text = 1,  // flag
+  line_masked = 2,      // flag
+};
+
 // Edits `text` in the field; unless the user leaves with Esc the edited text
 // is copied back, so text must hold width + 1 bytes or its starting text,
 // whichever is more. A text longer than the field scrolls to keep the
 // cursor's cell in view, with an arrow in the first or last cell where text
 // lies beyond it. Stores the leave code in *leave and returns the key.
 int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t type, uint8_t attr,
-                  int16_t* leave);
+                  int16_t* leave, int16_t start = line_at_start);
 
 // Writes text at (row, col) as a field of `width` cells shows it when it is
 // not being edited, keeping the attributes on screen: whole when it fits;
@@ -99,6 +108,9 @@ int16_t normalise_number_text(char* text, char* conv);
 // and max (whole numbers for types 3 and 4, two decimals otherwise).
 // Returns 0: the value is refused.
 int16_t show_range_error(double min, double max, int16_t type);
+// The same for a date of type 6..9 outside the days first_day..last_day,
+// both written as the field of that type writes them.
+int16_t show_date_range_error(int32_t first_day, int32_t last_day, int16_t type);
 
 // Reads month, day and year out of a date text of type 6..9 (the month
 // types 7 and 9 have no day: it stays 1); the two-digit-year types 6 and 7
