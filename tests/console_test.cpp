@@ -64,25 +64,35 @@ TEST_F(Console, ReadKeyTranslatesExtendedKeysByTheTable) {
     uint8_t code;
   };
   const std::vector<Case> cases = {
-      {bios::Alt('f'), 214},    // Alt-F: one of the codes the table holds as it stands
-      {bios::Alt('v'), 214},    // Alt-V shares 214 with Alt-F
-      {bios::Alt('w'), 216},    // Alt-W is 216, not W + 128
-      {bios::Alt('h'), 216},    // Alt-H shares 216
-      {bios::Alt('x'), 216},    // Alt-X shares 216
-      {bios::Alt('j'), 218},    // Alt-J shares 218 with Alt-Z
-      {bios::Alt('z'), 218},    // Alt-Z
-      {bios::Alt('q'), 209},    // Alt-Q: the first Alt-letter row starts at 10h
-      {bios::Alt('m'), 205},    // Alt-M: the last Alt-letter
-      {bios::CtrlPgUp, 186},    // Ctrl-PgUp, the last entry of the table
-      {bios::Alt('9'), 185},    // Alt-9
-      {bios::Alt('0'), 176},    // Alt-0 comes after Alt-9
-      {bios::F(1), 128},        // F1
-      {bios::F(10), 137},       // F10
-      {bios::ShiftF(1), 144},   // Shift-F1
-      {bios::AltF(10), 233},    // Alt-F10
-      {bios::ShiftTab, 143},    // Shift-Tab
-      {bios::Right, 155},       // Right
-      {bios::Del, 158},         // Del
+      {bios::Alt('f'), 214},            // Alt-F: one of the codes the table holds as it stands
+      {bios::Alt('v'), 214},            // Alt-V shares 214 with Alt-F
+      {bios::Alt('w'), 216},            // Alt-W is 216, not W + 128
+      {bios::Alt('h'), 216},            // Alt-H shares 216
+      {bios::Alt('x'), 216},            // Alt-X shares 216
+      {bios::Alt('j'), 218},            // Alt-J shares 218 with Alt-Z
+      {bios::Alt('z'), 218},            // Alt-Z
+      {bios::Alt('q'), 209},            // Alt-Q: the first Alt-letter row starts at 10h
+      {bios::Alt('m'), 205},            // Alt-M: the last Alt-letter
+      {bios::CtrlPgUp, 186},            // Ctrl-PgUp, the last entry of the table
+      {bios::Alt('9'), 185},            // Alt-9
+      {bios::Alt('0'), 176},            // Alt-0 comes after Alt-9
+      {bios::F(1), key_f1},             // F1
+      {bios::F(10), key_f10},           // F10
+      {bios::ShiftF(1), 144},           // Shift-F1
+      {bios::AltF(10), 233},            // Alt-F10
+      {bios::ShiftTab, key_shift_tab},  // Shift-Tab
+      // each key of the cursor block as the library's code for it: a key word
+      // misnamed would read as another key
+      {bios::Home, key_home},
+      {bios::Up, key_up},
+      {bios::PgUp, key_pgup},
+      {bios::Left, key_left},
+      {bios::Right, key_right},
+      {bios::End, key_end},
+      {bios::Down, key_down},
+      {bios::PgDn, key_pgdn},
+      {bios::Ins, key_ins},
+      {bios::Del, key_del},
       {0x0000, 0},              // scan code 0 has no entry
       {0x4C00, 0},              // keypad 5 has no entry
       {0x8F00, 0},              // the table's last scan code has no entry
@@ -90,8 +100,12 @@ TEST_F(Console, ReadKeyTranslatesExtendedKeysByTheTable) {
       {0xFF00, 0},              // the highest scan code
       {0x00E1, 225},            // Alt+keypad 225: the character itself, whatever the scan code
       {bios::Typed('a'), 'a'},  // a plain character
-      {bios::Enter, 13},        // Enter
-      {0x01FF, 255},            // the highest character
+      // the keys that type a control character give it, as the library's code
+      {bios::Enter, key_enter},
+      {bios::Esc, key_esc},
+      {bios::Tab, key_tab},
+      {bios::Backspace, key_backspace},
+      {0x01FF, 255},  // the highest character
   };
   std::vector<pc::KeyEvent> script;
   for (const Case& c : cases) script.push_back(key(c.word));

@@ -246,6 +246,32 @@ TEST(KeyNotation, PrintableCharactersAreUsKeysWithTheirScanCodes) {
   EXPECT_EQ(pc::key_word_for_char('<'), bios::Typed('<'));
 }
 
+TEST(KeyNotation, ControlCodesAreTypedOnTheirKeys) {
+  using bios::ScanOf, bios::Word;
+  struct Case {
+    uint8_t code;
+    uint16_t word;
+  };
+  const Case cases[] = {
+      {0x01, Word(ScanOf('a'), 0x01)},   // Ctrl-A: a Ctrl-letter keeps its letter's scan code
+      {0x1A, Word(ScanOf('z'), 0x1A)},   // Ctrl-Z, the last of them
+      {0x00, Word(ScanOf('2'), 0x00)},   // 00h is Ctrl-2
+      {0x1C, Word(ScanOf('\\'), 0x1C)},  // 1Ch is Ctrl-backslash
+      {0x1D, Word(ScanOf(']'), 0x1D)},   // 1Dh is Ctrl-]
+      {0x1E, Word(ScanOf('6'), 0x1E)},   // 1Eh is Ctrl-6
+      {0x1F, Word(ScanOf('-'), 0x1F)},   // 1Fh is Ctrl-minus
+      // the codes of keys of their own are those keys, not Ctrl-letters
+      {0x08, bios::Backspace},
+      {0x09, bios::Tab},
+      {0x0D, bios::Enter},
+      {0x1B, bios::Esc},
+      {0x0A, Word(bios::Enter >> 8, 0x0A)},      // 0Ah is Ctrl-Enter
+      {0x7F, Word(bios::Backspace >> 8, 0x7F)},  // 7Fh is Ctrl-Backspace
+      {0xE1, 0xE1},  // from 80h up: typed with Alt on the keypad, no scan code
+  };
+  for (const Case& c : cases) EXPECT_EQ(pc::key_word_for_char(c.code), c.word) << int{c.code};
+}
+
 TEST(KeyNotation, NamedKeysAndSteps) {
   struct Case {
     std::string_view text;
@@ -324,6 +350,9 @@ TEST(KeyNotation, RefusesWhatCannotBeTypedNamingIt) {
       {"<key:12345>", "<key:12345>"},  // more than a word
       {"<key:12g>", "<key:12g>"},      // not hex
       {"<A-minuss>", "<A-minuss>"},    // a name is matched whole
+      {"<A-->", "<A-->"},              // Alt with minus goes by its name, <A-minus>
+      {"<A-!>", "<A-!>"},              // Alt with punctuation gives no key
+      {"<C-Up>", "<C-Up>"},            // a Ctrl form a PC's keyboard read lacks
       {"x<", "<"},                     // a `<` at the end
       {"a<b c<Enter>", "<b c"},        // a `<` that is never closed before the next
       {"<Enter><ahead>", "<ahead>"},   // ahead of no key
