@@ -1,15 +1,14 @@
 #include "pc/headless_front_end.h"
 
+#include <algorithm>
+
 namespace corvana::pc {
 
 Snapshot take_snapshot(const Machine& m) {
   Snapshot s;
-  for (int row = 0; row < 25; ++row) {
-    for (int col = 0; col < 80; ++col) {
-      s.cells[static_cast<std::size_t>((row * 80 + col) * 2)] = m.char_at(row, col);
-      s.cells[static_cast<std::size_t>((row * 80 + col) * 2 + 1)] = m.attr_at(row, col);
-    }
-  }
+  // The page on view, straight from video memory: its first 4000 bytes.
+  const auto page = m.vram.begin() + (m.active_page & 7u) * page_bytes;
+  std::copy(page, page + static_cast<std::ptrdiff_t>(s.cells.size()), s.cells.begin());
   const Cursor& c = m.cursor[m.active_page & 7];
   s.row = c.row;
   s.col = c.col;

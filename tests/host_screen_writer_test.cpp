@@ -79,14 +79,14 @@ Capabilities minimal() {
 void put(Screen& s, int row, int col, std::string_view text, uint8_t attr) {
   for (char ch : text) {
     const auto i = static_cast<std::size_t>(row * Screen::cols + col++);
-    s.chars.at(i) = static_cast<uint8_t>(ch);
-    s.attrs.at(i) = attr;
+    s.cells.at(2 * i) = static_cast<uint8_t>(ch);
+    s.cells.at(2 * i + 1) = attr;
   }
 }
 
 void cursor(Screen& s, int row, int col) {
-  s.cursor_row = row;
-  s.cursor_col = col;
+  s.row = static_cast<uint8_t>(row);
+  s.col = static_cast<uint8_t>(col);
 }
 
 // An input field in black on white on row 10, with `text` typed and the
@@ -356,9 +356,9 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
       {xterm_like(), nothing, [](Screen& s) { put(s, 1, 0, "\xC4\xC4", 0x07); },
        "\x1b[2;1H\xE2\x94\x80\xE2\x94\x80\x1b[1;1H"},
       // A hidden cursor left showing.
-      {xterm_like(), nothing, [](Screen& s) { s.cursor_start = 0x20; }, "\x1b[?25l"},
+      {xterm_like(), nothing, [](Screen& s) { s.hidden = true; }, "\x1b[?25l"},
       // A cursor from the top of the cell not shown as a block.
-      {xterm_like(), nothing, [](Screen& s) { s.cursor_start = 0; }, "\x1b[1 q"},
+      {xterm_like(), nothing, [](Screen& s) { s.start = 0; }, "\x1b[1 q"},
       // A window onto too little of the screen, or a notice without a way on, or cut at the edge.
       {xterm_like(), nullptr, nothing,
        plain_style +
@@ -392,7 +392,7 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
       {xterm_like(), rows_23_24(5),
        [](Screen& s) {
          rows_23_24(24)(s);
-         s.cursor_start = 0x20;
+         s.hidden = true;
        },
        "\x1b[?25l", 24},
       // A window kept from the hidden cursor's row at a wait for a key (the tour's caption line
@@ -400,7 +400,7 @@ TEST(ScreenWriter, SendsWhatTheTerminalLacksOfTheScreen) {
       {xterm_like(), rows_23_24(5),
        [](Screen& s) {
          rows_23_24(24)(s);
-         s.cursor_start = 0x20;
+         s.hidden = true;
        },
        "\x1b[1;80H" + mark_style + "^\x1b[23;1H" + plain_style + "Y\x1b[24;1HZ\x1b[?25l", 24, 80,
        true},

@@ -61,8 +61,6 @@ namespace fs = std::filesystem;
 constexpr const char* drive_folder = "/corvana/drive_c";
 constexpr const char* scratch_folder = "/tmp/scratch_c";
 
-// As the terminal: the paced video writes of one frame are drawn together.
-constexpr uint64_t frame_us = 1000000 / 60;
 // The browser's timers are no finer than this: shorter waits are owed and
 // slept together.
 constexpr uint64_t least_sleep_us = 4000;
@@ -132,31 +130,24 @@ class PageFrontEnd : public FrontEnd {
     page_sleep(static_cast<double>(owed_us_) / 1000);
     // A timer that fired late is made up for by the next waits, up to a frame.
     owed_us_ = std::max(owed_us_ - static_cast<int64_t>(now_us() - before),
-                        -static_cast<int64_t>(frame_us));
+                        -static_cast<int64_t>(ShownScreen::frame_us));
   }
 
+  // As the terminal: the paced video writes of one frame are drawn together.
   void pass_video_time(uint64_t us) override {
-    video_owed_us_ += us;
-    if (video_owed_us_ < frame_us) return;
-    const uint64_t frame = video_owed_us_;
-    video_owed_us_ = 0;
-    pass_time(frame);
+    if (shown_.owe_video_time(us)) pass_time(shown_.take_owed_time());
   }
 
   void speaker(double hz) override { page_speaker(hz); }
 
   void video_changed(Machine& m) override {
     machine_ = &m;
-    dirty_ = true;
+    shown_.changed();
   }
 
   void draw(Machine& m) {
     machine_ = &m;
-    const Cursor& c = m.cursor[m.active_page % page_count];
-    const Shown now{m.active_page, c.row, c.col, m.cursor_start, m.cursor_end, m.mode};
-    if (!dirty_ && now == shown_) return;
-    dirty_ = false;
-    shown_ = now;
+    if (!shown_.picture_due(m)) return;
     const Snapshot s = take_snapshot(m);
     page_draw(s.cells.data(), m.mode, s.row, s.col, s.start, s.end, s.hidden);
   }
@@ -171,17 +162,9 @@ class PageFrontEnd : public FrontEnd {
     }
   }
 
-  // The cursor and the page as last drawn.
-  struct Shown {
-    uint8_t page, row, col, start, end, mode;
-    bool operator==(const Shown&) const = default;
-  };
-
   Machine* machine_ = nullptr;
-  bool dirty_ = true;
-  Shown shown_{};
+  ShownScreen shown_;
   int64_t owed_us_ = 0;  // time to sleep yet; below 0 when a sleep ran over
-  uint64_t video_owed_us_ = 0;
   double start_ms_ = page_now_ms();
 };
 

@@ -57,16 +57,7 @@ std::vector<std::string_view> wrapped(std::string_view text, std::size_t width) 
 
 Screen Screen::of(const pc::Machine& m) {
   Screen s;
-  // The page on view, read straight from video memory: cell i at 2i.
-  const uint8_t* page = m.vram.data() + (m.active_page & 7u) * pc::page_bytes;
-  for (std::size_t i = 0; i < cells; ++i) {
-    s.chars[i] = page[2 * i];
-    s.attrs[i] = page[2 * i + 1];
-  }
-  const pc::Cursor& c = m.cursor[m.active_page % pc::page_count];
-  s.cursor_row = c.row;
-  s.cursor_col = c.col;
-  s.cursor_start = m.cursor_start;
+  static_cast<pc::Snapshot&>(s) = pc::take_snapshot(m);
   s.mono = m.mode == 7;
   return s;
 }
@@ -340,16 +331,15 @@ void ScreenWriter::set_title(const std::string& text, std::string& out) {
 
 void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
   const int view_rows = std::min(rows_, Screen::rows), view_cols = std::min(cols_, Screen::cols);
-  const bool off = s.cursor_row < 0 || s.cursor_row >= Screen::rows || s.cursor_col < 0 ||
-                   s.cursor_col >= Screen::cols;
-  const bool hidden = (s.cursor_start & 0x20) || off;
+  const bool off = s.row >= Screen::rows || s.col >= Screen::cols;
+  const bool hidden = s.hidden || off;
   bool moved = false;
   // Animations write with the cursor hidden: the window keeps still for them.
   // A program waiting for a key with its cursor hidden has left it where it
   // wants the eye (the tour's caption line).
   if (!off && (!hidden || at_rest)) {
-    const int top = std::clamp(top_, s.cursor_row - view_rows + 1, s.cursor_row);
-    const int left = std::clamp(left_, s.cursor_col - view_cols + 1, s.cursor_col);
+    const int top = std::clamp(top_, s.row - view_rows + 1, int{s.row});
+    const int left = std::clamp(left_, s.col - view_cols + 1, int{s.col});
     // The terminal still shows the old view: the cells below compare the new
     // one against it, so a move costs what differs between the two views.
     moved = top != top_ || left != left_;
@@ -359,8 +349,8 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
   }
   auto key_at = [&](int r, int col) {
     const auto i = static_cast<std::size_t>(r * Screen::cols + col);
-    const uint8_t a = s.attrs[i];
-    return cell_key(blank(a, s.mono) ? ' ' : s.chars[i], a, s.mono);
+    const uint8_t a = s.attr_at(i);
+    return cell_key(blank(a, s.mono) ? ' ' : s.char_at(i), a, s.mono);
   };
   auto set_style = [&](uint32_t key, std::string& to) {
     const uint32_t style = key >> 8;
@@ -390,7 +380,7 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
                   for_columns = sideways[leftward | rightward << 1];
     mark[1] = cell_key(for_columns ? for_columns : for_rows, 0x70, s.mono);
     if (for_rows && for_columns) mark[0] = cell_key(for_rows, 0x70, s.mono);
-    mark_row = !hidden && s.cursor_row == top_ ? 1 : 0;
+    mark_row = !hidden && s.row == top_ ? 1 : 0;
   }
   // Each cell of the view that the terminal does not show yet.
   const auto draw = [&](std::string& to) {
@@ -446,12 +436,12 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
   // cursor past it and its next character in it), else that of the cell under
   // the cursor. The cell written last is kept from one picture to the next,
   // so a picture that writes nothing leaves the style as it was.
-  if (written_row_ != s.cursor_row - top_ || written_col_ != s.cursor_col - left_ - 1)
-    set_style(key_at(s.cursor_row, s.cursor_col), out);
-  skip_to(s.cursor_row - top_, s.cursor_col - left_, out);
+  if (written_row_ != s.row - top_ || written_col_ != s.col - left_ - 1)
+    set_style(key_at(s.row, s.col), out);
+  skip_to(s.row - top_, s.col - left_, out);
   set_cursor_shown(true, out);
   // Underline and thick kinds start in the lower half of the cell.
-  const int want = (s.cursor_start & 0x1F) >= (s.mono ? 10 : 5) ? 1 : 2;
+  const int want = s.start >= (s.mono ? 10 : 5) ? 1 : 2;
   if (want != shape_ && !caps_.underline_cursor.empty()) {
     emit(out, want == 1 ? caps_.underline_cursor : caps_.block_cursor);
     shape_ = want;
@@ -473,7 +463,7 @@ std::string ScreenWriter::as_text(const Screen& s) const {
   bool alternate = false;
   const auto empty = [&](int r, int col) {
     const auto i = static_cast<std::size_t>(r * Screen::cols + col);
-    const uint8_t a = s.attrs[i], ch = s.chars[i];
+    const uint8_t a = s.attr_at(i), ch = s.char_at(i);
     return blank_looks_cleared(a, s.mono) &&
            (blank(a, s.mono) || ch == ' ' || ch == 0x00 || ch == 0xFF);
   };
@@ -502,13 +492,13 @@ std::string ScreenWriter::as_text(const Screen& s) const {
       int last = -1;
       for (int col = from; col < to; ++col) {
         const auto i = static_cast<std::size_t>(r * Screen::cols + col);
-        const uint8_t a = s.attrs[i];
+        const uint8_t a = s.attr_at(i);
         if (a != last) {
           text += sgr(a, s.mono);
           alternate = alternate && !caps_.plain_leaves_alternate;
         }
         last = a;
-        put_glyph(blank(a, s.mono) ? ' ' : s.chars[i], alternate, text);
+        put_glyph(blank(a, s.mono) ? ' ' : s.char_at(i), alternate, text);
       }
       // Attributes off before the line ends, so no colour runs on past it.
       if (to > from) {

@@ -14,24 +14,31 @@
 #include <string>
 #include <string_view>
 
+#include "pc/headless_front_end.h"
 #include "pc/machine.h"
 
 namespace corvana::host {
 
-// One picture of the emulated screen.
-struct Screen {
+// One picture of the emulated screen: the machine's snapshot of the page on
+// view and its cursor (hidden also where it lies off the screen), and how its
+// attributes look.
+struct Screen : pc::Snapshot {
   static constexpr int rows = 25, cols = 80;
-  static constexpr std::size_t cells = rows * cols;
-  std::array<uint8_t, cells> chars, attrs;  // row by row
-  int cursor_row = 0, cursor_col = 0;       // off the screen: hidden
-  uint8_t cursor_start = 6;                 // bit 20h hides the cursor
+  static constexpr std::size_t size = rows * cols;  // cells, row by row
   bool mono = false;  // video mode 7: attributes as a monochrome monitor shows them
 
+  // Blanks of attribute 07, the cursor at the top left in its usual shape.
   Screen() {
-    chars.fill(' ');
-    attrs.fill(0x07);
+    for (std::size_t i = 0; i < size; ++i) {
+      cells[2 * i] = ' ';
+      cells[2 * i + 1] = 0x07;
+    }
+    start = 6;
+    end = 7;
   }
   static Screen of(const pc::Machine& m);  // the page on view
+  uint8_t char_at(std::size_t i) const { return cells[2 * i]; }
+  uint8_t attr_at(std::size_t i) const { return cells[2 * i + 1]; }
 };
 
 // What the terminal can do, as the strings that do it, fetched beforehand;
@@ -151,7 +158,7 @@ class ScreenWriter {
   // window moved), whether and how the cursor shows, whether the notice
   // shows, the title.
   static constexpr uint32_t unknown = 0xFFFFFFFF;
-  std::array<uint32_t, Screen::cells> on_screen_{};
+  std::array<uint32_t, Screen::size> on_screen_{};
   int at_row_ = -1, at_col_ = -1;
   int written_row_ = -1, written_col_ = -1;
   uint32_t style_now_ = unknown;
@@ -162,7 +169,7 @@ class ScreenWriter {
   std::string title_;
   // What a picture's cells change of the above, kept to try another way.
   struct Drawn {
-    std::array<uint32_t, Screen::cells> cells;
+    std::array<uint32_t, Screen::size> cells;
     int at_row, at_col, written_row, written_col;
     uint32_t style;
     bool alternate;

@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/host.h"
 #include "screen_writer.h"
 #include "terminal_input.h"
 #include "terminal_signals.h"
@@ -29,9 +30,6 @@ using namespace pc;
 namespace {
 
 constexpr uint64_t beep_gap_us = 100000;
-// A terminal shows at most about sixty pictures a second: the paced video
-// writes of one such frame are drawn together, then their time is slept.
-constexpr uint64_t frame_us = 1000000 / 60;
 
 bool terminal_in_use = false;
 
@@ -224,12 +222,6 @@ Capabilities fetch_capabilities(bool utf8) {
 }  // namespace
 
 struct TerminalFrontEnd::Terminal {
-  // The cursor as last drawn.
-  struct Shown {
-    uint8_t page, row, col, start, end, mode;
-    bool operator==(const Shown&) const = default;
-  };
-
   // In this order: the entry is needed by all the rest, and the terminal's
   // modes are set before anything is written to it.
   TerminalEntry entry;
@@ -243,12 +235,11 @@ struct TerminalFrontEnd::Terminal {
   std::string before_last_screen = raw_capability("rmcup").empty() ? capability("clear") : "";
   std::string out;  // what goes to the terminal in one write
   uint64_t last_beep_us = 0;
-  uint64_t video_debt_us = 0;  // paced video time not slept yet
   bool beeped = false;
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   Machine* machine = nullptr;
-  bool dirty = true, closed = false;
-  Shown shown{};
+  bool closed = false;
+  ShownScreen shown;
   int rows = 24, cols = 80;  // the terminal's size, as last measured
 
   Terminal();
@@ -308,7 +299,7 @@ void TerminalFrontEnd::Terminal::start_over() {
   writer.start_over(rows, cols, out);
   // What is typed while the notice shows could only be carried out unseen.
   input.refuse_keys(writer.too_small());
-  dirty = true;
+  shown.changed();
 }
 
 void TerminalFrontEnd::Terminal::flush() {
@@ -325,16 +316,11 @@ void TerminalFrontEnd::Terminal::draw(Machine& m, bool at_rest) {
     if (signals.continued()) writer.title_given_back();
     start_over();
   }
-  const Cursor& c = m.cursor[m.active_page % page_count];
-  Shown now{m.active_page, c.row, c.col, m.cursor_start, m.cursor_end, m.mode};
-  if (now != shown) dirty = true;
   // At rest the window may move to a hidden cursor that a frame drew already.
-  if (!dirty && !at_rest) return;
-  shown = now;
+  if (!shown.picture_due(m, at_rest)) return;
   const Screen screen = Screen::of(m);
   writer.show(screen, out, at_rest);
   flush();
-  dirty = false;
   if (!writer.too_small()) keep_last_screen(screen);
 }
 
@@ -357,7 +343,7 @@ TerminalFrontEnd::~TerminalFrontEnd() {
 
 void TerminalFrontEnd::finish(Machine& m) {
   if (t_->closed) return;
-  t_->dirty = true;
+  t_->shown.changed();
   t_->draw(m);
   // Also when the terminal was too small to draw it.
   t_->keep_last_screen(Screen::of(m));
@@ -376,7 +362,7 @@ uint16_t TerminalFrontEnd::wait_key(Machine& m) {
     }
     // What is left of the video time is less than a frame, which no one
     // could see: the screen shows at once.
-    t_->video_debt_us = 0;
+    t_->shown.take_owed_time();
     t_->draw(m, true);
     t_->input.wait(t_->signals.wake_fd());
   }
@@ -396,13 +382,11 @@ uint64_t TerminalFrontEnd::now_us() { return t_->now(); }
 
 void TerminalFrontEnd::pass_time(uint64_t us) {
   if (t_->machine) t_->draw(*t_->machine);
-  t_->sleep_us(us + t_->video_debt_us);
-  t_->video_debt_us = 0;
+  t_->sleep_us(us + t_->shown.take_owed_time());
 }
 
 void TerminalFrontEnd::pass_video_time(uint64_t us) {
-  t_->video_debt_us += us;
-  if (t_->video_debt_us >= frame_us) pass_time(0);
+  if (t_->shown.owe_video_time(us)) pass_time(0);
 }
 
 void TerminalFrontEnd::speaker(double hz) {
@@ -420,7 +404,7 @@ void TerminalFrontEnd::speaker(double hz) {
 
 void TerminalFrontEnd::video_changed(Machine& m) {
   t_->machine = &m;
-  t_->dirty = true;
+  t_->shown.changed();
 }
 
 }  // namespace corvana::host

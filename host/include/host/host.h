@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/headless_front_end.h"
@@ -60,6 +61,47 @@ inline constexpr int status_report_not_written = 4;  // --screen, --screen-html 
 // The entry point of a program: the command line, the front end, the run and
 // its exit status, the reports. Each host defines it.
 int host_main(int argc, char** argv, const ProgramInfo& info);
+
+// What a front end that shows the screen to a person keeps between its
+// pictures: the video time it owes, and what it last drew of the screen
+// besides the cells, with whether a cell changed since.
+class ShownScreen {
+ public:
+  // A screen shows at most about sixty pictures a second: the paced video
+  // writes of one such frame are drawn together, then their time is slept.
+  static constexpr uint64_t frame_us = 1000000 / 60;
+
+  // Owes the time of a paced video write: whether a whole frame is owed now.
+  bool owe_video_time(uint64_t us) {
+    owed_us_ += us;
+    return owed_us_ >= frame_us;
+  }
+  // The video time owed, now slept or let go.
+  uint64_t take_owed_time() { return std::exchange(owed_us_, 0); }
+
+  // A cell changed, or the front end may have lost what it showed.
+  void changed() { dirty_ = true; }
+  // Whether a picture of `m` is due, `anyway` or because a cell changed or
+  // the cursor, its shape, the page on view or the mode differs from the
+  // last one drawn; when it is, `m`'s is taken as drawn.
+  bool picture_due(const pc::Machine& m, bool anyway = false) {
+    const pc::Cursor& c = m.cursor[m.active_page % pc::page_count];
+    const Shown now{m.active_page, c.row, c.col, m.cursor_start, m.cursor_end, m.mode};
+    if (!dirty_ && !anyway && now == shown_) return false;
+    dirty_ = false;
+    shown_ = now;
+    return true;
+  }
+
+ private:
+  struct Shown {
+    uint8_t page, row, col, start, end, mode;
+    bool operator==(const Shown&) const = default;
+  };
+  uint64_t owed_us_ = 0;
+  bool dirty_ = true;
+  Shown shown_{};
+};
 
 // The machine options of the command line: which machine to emulate, and how
 // to run it.
