@@ -273,9 +273,11 @@ int next_focus(uint8_t key, int focus, int buttons, bool has_content) {
     case key_shift_tab:
       return (focus - first + places - 1) % places + first;
     case key_right:
-      return focus < 0 ? focus : (focus + 1) % buttons;
+    case key_down:
+      return focus < 0 ? focus : std::min(focus + 1, buttons - 1);
     case key_left:
-      return focus < 0 ? focus : (focus + buttons - 1) % buttons;
+    case key_up:
+      return focus < 0 ? focus : std::max(focus - 1, first);
     default:
       return focus;
   }

@@ -100,9 +100,10 @@ void draw_scroll_bar(int16_t top, int16_t col, int rows, int64_t position, int64
                      uint8_t attr);
 
 // Where a key moves the focus: Tab to the next button and Shift-Tab to the
-// one before, passing through the box's list or field (focus -1) where it
-// has one; Left and Right among the buttons only. The focus unchanged for any
-// other key.
+// one before, round through the box's list or field (focus -1) where it has
+// one; Right and Down to the next button, Left and Up to the one before or
+// from the first back to the list or field, stopping at the ends. The focus
+// unchanged for any other key; the list or field takes its own keys first.
 int next_focus(uint8_t key, int focus, int buttons, bool has_content);
 
 inline bool is_letter_or_digit(uint8_t key) {

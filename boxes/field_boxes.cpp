@@ -262,7 +262,8 @@ box_result run_field_box(const box_options& options, const std::string& text, in
     if (focus < 0) {
       key = static_cast<uint8_t>(field.edit(p.list, start_mode));
       if (key == key_esc) return ended_by_esc();
-      if (key == key_enter) focus = 0;
+      // Enter is Ok; Down leaves the line for the buttons as Tab does.
+      if (key == key_enter || key == key_down) focus = 0;
       if (key == key_tab || key == key_shift_tab)
         focus = next_focus(key, focus, buttons.count(), true);
       buttons.draw(focus);
