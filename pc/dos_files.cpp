@@ -346,6 +346,33 @@ std::FILE* dos_fopen(const char* path, const char* mode) {
   return f;
 }
 
+std::FILE* dos_fopen_given(const char* host_path) {
+  if (!host_path) return fail(EINVAL, EINVAL);
+  auto s = std::make_unique<DosStream>();
+  // No waiting: a pipe or device is refused below, never waited on.
+  s->fd = ::open(host_path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (s->fd < 0) {
+    const int error = errno;
+    return fail(error, error);
+  }
+  struct stat st {};
+  const int refused = ::fstat(s->fd, &st) != 0 ? errno : refusal(st, false);
+  std::FILE* f =
+      refused
+          ? nullptr
+          : fopencookie(s.get(), "r",
+                        cookie_io_functions_t{cookie_read, cookie_write, nullptr, cookie_close});
+  if (!f) {
+    ::close(s->fd);
+    // A directory is said as the host says it; any other kind is no file.
+    return refused ? fail(refused == EISDIR ? EISDIR : EACCES, refused) : fail(ENOMEM, ENOMEM);
+  }
+  std::setvbuf(f, nullptr, _IONBF, 0);
+  s->file = f;
+  open_streams()[f] = s.release();
+  return f;
+}
+
 int dos_rewrite(const char* path, const char* mode, const void* data, std::size_t count) {
   std::optional<ResolvedPath> resolved = resolve(path);
   if (!resolved) return -1;

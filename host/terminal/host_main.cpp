@@ -77,6 +77,15 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
+// The descriptors open at the start, among the 20 handles a DOS program has.
+std::vector<int> open_descriptors() {
+  std::vector<int> open;
+  for (int fd = 0; fd < 20; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) open.push_back(fd);
+  }
+  return open;
+}
+
 // A new file beside `file`, made by this call: nothing that was at a name
 // tried (a link, a folder, a FIFO) is opened, followed or truncated; a name
 // taken gives way to the next. Its descriptor, or -1 with errno set.
@@ -151,6 +160,8 @@ void catch_headless_signals() { handle_endings(on_headless_signal, nullptr); }
 }  // namespace
 
 int host_main(int argc, char** argv, const ProgramInfo& info) {
+  // The descriptors the program's parent left open, before the run opens any.
+  const std::vector<int> inherited = open_descriptors();
   // A program's own arguments are taken out first; the host reads the rest.
   ProgramArguments given;
   std::vector<char*> host_argv;
@@ -171,6 +182,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
   std::string error;
   std::optional<HostOptions> options =
       parse_machine_options(argc, argv, &error, info.scratch_drive);
+  if (options) options->machine.inherited_handles = inherited;
   // The machine may lack drive C, but a program's screen keeps its display
   // settings there (C:\ATTRIB.DAT): said now, rather than as a file it could
   // not write.
@@ -225,6 +237,9 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
       terminal->finish(machine);
       catch_headless_signals();
     }
+    // What the program wrote to its handles (a dialog's answer), now that it
+    // cannot land on the screen.
+    for (const auto& [handle, bytes] : machine.handle_output) write_all(handle, bytes);
     for (const std::string& line : machine.error_lines)
       std::fprintf(stderr, "%s: %s\n", info.name, line.c_str());
     bool reported = true;

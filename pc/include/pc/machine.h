@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "pc/pc.h"
@@ -72,6 +73,10 @@ struct MachineDescription {
   uint16_t memory_kb = 640;
   std::optional<std::size_t> heap_limit;  // most bytes alloc'd at once
   uint32_t video_pace_us = 0;             // delay after each BIOS video write (terminal)
+  // The DOS handles the program is given, each the host's descriptor of that
+  // number (dos_handle_write): the standard three unless the host says which
+  // it has open.
+  std::vector<int> inherited_handles{0, 1, 2};
   bool operator==(const MachineDescription&) const = default;
 };
 
@@ -175,6 +180,10 @@ class Machine {
   // program left for the host's standard error (report_write_failure).
   int last_host_errno = 0;
   std::vector<std::string> error_lines;
+  // What the program wrote to its inherited handles, in order, each run of
+  // writes to one handle as one entry: the host writes it out once it has
+  // the terminal back.
+  std::vector<std::pair<int, std::string>> handle_output;
 
   // Implementation of the services in pc.h for this machine.
   void int10(Regs& r);
@@ -242,11 +251,5 @@ class MachineScope {
  private:
   Machine* previous_;
 };
-
-// Code page 437 character as UTF-8 (all 256, the control codes' glyphs too).
-const char* cp437_utf8(uint8_t c);
-// Unicode code point of a code page 437 character, and back (-1: none).
-char32_t cp437_to_unicode(uint8_t c);
-int unicode_to_cp437(char32_t u);
 
 }  // namespace corvana::pc

@@ -78,6 +78,11 @@ void heap_free(void* block);
 // file of other names (hard links) is never written through: w makes it
 // anew under its name, with its mode, and a leaves it refused (EACCES).
 std::FILE* dos_fopen(const char* path, const char* mode);
+// A file the program's command line names by the host's own path (a
+// script's file to show), opened to read in binary as dos_fopen opens one:
+// only a regular file, never waited on; null with errno (ENOENT, EISDIR, or
+// EACCES for anything else that is no file).
+std::FILE* dos_fopen_given(const char* host_path);
 // Rewrites an existing file in place with `count` bytes, in a dos_fopen
 // writing mode's text or binary rule, for a file that cannot be replaced
 // (no room beside it): 0, or -1 with errno. The file is never cut before the
@@ -109,6 +114,17 @@ int dos_access(const char* path, int mode);
 int dos_write(std::FILE* f, const void* data, unsigned count);
 int dos_read(std::FILE* f, void* data, unsigned count);
 
+// The handles the program's parent gave it (0 standard input, 1 standard
+// output, 2 standard error, and any other the parent left open), as INT 21h
+// AH=3Fh and AH=40h use them. A write is kept by the machine and reaches the
+// host's descriptor of that number once the host has given the screen back,
+// so that it never lands on the screen; a read of standard input waits for
+// the host's, after the screen shows what was drawn. The count moved, or -1
+// with errno (EBADF for a handle the program was not given).
+bool dos_handle_open(int handle);
+int dos_handle_write(int handle, const void* data, unsigned count);
+int dos_handle_read(int handle, void* data, unsigned count);
+
 // Tells the user, on the host's standard error once the screen is given
 // back, that the file at `path` could not be written: its DOS name, where it
 // lives on the host and the host's reason for the last failed file call.
@@ -117,6 +133,12 @@ int dos_read(std::FILE* f, void* data, unsigned count);
 void report_write_failure(const char* path, const char* temporary = nullptr);
 // The same for a directory that could not be made.
 void report_mkdir_failure(const char* path);
+
+// Code page 437, the PC's character set: a character as UTF-8 (all 256, the
+// control codes' glyphs too), its Unicode code point, and back (-1: none).
+const char* cp437_utf8(uint8_t c);
+char32_t cp437_to_unicode(uint8_t c);
+int unicode_to_cp437(char32_t u);
 
 // The C library's exit: flushes and ends the program with INT 21h AH=4Ch.
 // On the emulated PC it ends the process through the machine's on_exit when

@@ -107,6 +107,12 @@ Parsed parse_command_line(const std::vector<std::string_view>& args,
 // The boxes and options, as --help shows them (lines end in "\n").
 std::string usage_text();
 
+// The program on the emulated PC: shows the box of the command set last
+// (which must outlive the run), writes its answer to the handle asked for
+// and ends with the box's status.
+void set_command(const Command& command);
+void run_dialog();
+
 // The number of a bound or starting value: the whole text a decimal number
 // (an integer for the integer box), or nothing.
 std::optional<double> read_number(std::string_view text, bool whole);
