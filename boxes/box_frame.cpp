@@ -91,6 +91,20 @@ std::vector<text_line> break_lines(std::string_view text, int width, bool escape
   return out;
 }
 
+std::vector<text_line> box_text_lines(std::string_view text, int width, int margin, bool escapes) {
+  return break_lines(text, (width > 0 ? std::min<int>(width, screen_cols) : screen_cols) - margin,
+                     escapes);
+}
+
+int16_t draw_box_text(const box_rect& rect, std::string_view text,
+                      const std::vector<text_line>& lines, int last, uint8_t attr) {
+  const int rows = std::min<int>(static_cast<int>(lines.size()), std::max(0, last - rect.top - 2));
+  for (int r = 0; r < rows; ++r)
+    draw_line(s16(rect.top + 1 + r), s16(rect.left + 2), rect.width() - 4, text,
+              lines[static_cast<std::size_t>(r)], attr);
+  return s16(rect.top + 1 + rows + (rows > 0 ? 1 : 0));
+}
+
 int widest(std::string_view text, const std::vector<text_line>& lines) {
   int most = 0;
   for (const text_line& l : lines) {

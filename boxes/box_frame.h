@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boxes/boxes.h"
+#include "console/console.h"
 
 namespace corvana::box_parts {
 
@@ -34,6 +35,16 @@ struct text_line {
 std::vector<text_line> break_lines(std::string_view text, int width, bool escapes);
 // The widest of the lines, in columns.
 int widest(std::string_view text, const std::vector<text_line>& lines);
+// The lines of a box's text: broken to the box's width less `margin`, or to
+// the screen's for a box of width 0, sized to what it holds.
+std::vector<text_line> box_text_lines(std::string_view text, int width, int margin = 4,
+                                      bool escapes = true);
+// Writes the text's lines from the first row inside the box, as many as
+// leave a blank row and one more above `last`, the last row the box's list or
+// field may take: the row the list or field starts on, a blank row below the
+// text.
+int16_t draw_box_text(const box_rect& rect, std::string_view text,
+                      const std::vector<text_line>& lines, int last, uint8_t attr);
 // Writes the line into `width` cells at (row, col) in attr, blanks after it.
 void draw_line(int16_t row, int16_t col, int width, std::string_view text, const text_line& line,
                uint8_t attr);
@@ -72,6 +83,11 @@ class button_row {
   int count() const { return static_cast<int>(labels_.size()); }
   // The button whose label starts with the letter, or -1.
   int by_letter(uint8_t key) const;
+  // The button a key chooses while the buttons have the focus: Enter and
+  // Space the one in focus, a letter its button; -1 for none.
+  int chosen(uint8_t key, int focus) const {
+    return key == key_enter || key == ' ' ? focus : by_letter(key);
+  }
   // The last row a box's text, list or field may take above the buttons.
   int16_t content_bottom() const { return s16(row_ - 2); }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "box_frame.h"
 #include "console/console.h"
@@ -162,8 +163,9 @@ struct field_slot {
   double min = -1e300, max = 1e300;
   field_value value{};
   int16_t century = default_century;
-  bool masked = false;               // a password: '*' for each character
-  char text[field_text_bytes] = {};  // as the field shows it
+  bool masked = false;                 // a password: '*' for each character
+  int16_t start_mode = line_at_start;  // how the line editor starts
+  char text[field_text_bytes] = {};    // as the field shows it
 
   bool start(const std::string& init) {
     if (is_text(kind)) {
@@ -188,7 +190,7 @@ struct field_slot {
   // Edits the field until its value is accepted or Esc: the key that left
   // it. A value the library refuses, or a date outside the bounds, is told
   // in the library's message and the field is edited again, empty.
-  int16_t edit(uint8_t attr, int16_t start_mode) {
+  int16_t edit(uint8_t attr) {
     const int16_t type = about(kind).type;
     for (;;) {
       int16_t leave = 0;
@@ -231,13 +233,69 @@ int16_t start_mode_of(field_kind kind, bool password = false) {
   return static_cast<int16_t>(line_after_text | (password ? line_masked : 0));
 }
 
-// A field under a text with Ok and Cancel: the common run of the input,
-// number and date boxes. Tab and Shift-Tab move between the field and the
-// buttons; Enter in the field is Ok.
+// The key loop of the boxes of fields, for one field or a form of them, with
+// `rows` of them in view from the field `first` (draw_rows shows those).
+// Tab, Down and Enter leave a field, Shift-Tab and Up go back, each checked as
+// the library's field checks it: Tab and Down from the last go to the
+// buttons, Shift-Tab from the first to the last button, Enter to Ok. Tab from
+// the buttons goes round to the first field, Shift-Tab to the last.
+box_result run_fields(button_row& buttons, std::vector<field_slot>& slots, int rows,
+                      const std::function<void(int first)>& draw_rows, uint8_t attr, bool iso) {
+  const int count = static_cast<int>(slots.size());
+  int focus = -1, current = 0, first = 0;
+  draw_rows(first);
+  buttons.draw(focus);
+  flush_keys();
+  for (;;) {
+    uint8_t key = 0;
+    if (focus < 0 && count > 0) {
+      // The view moves as little as it takes to show the field.
+      if (current < first || current >= first + rows) {
+        first = current < first ? current : current - rows + 1;
+        draw_rows(first);
+      }
+      field_slot& f = slots[static_cast<std::size_t>(current)];
+      key = static_cast<uint8_t>(f.edit(attr));
+      if (key == key_esc) return ended_by_esc();
+      if (key == key_enter) {
+        focus = 0;
+      } else if (key == key_tab || key == key_down) {
+        if (++current >= count) {
+          current = count - 1;
+          focus = 0;
+        }
+      } else if (key == key_shift_tab || key == key_up) {
+        if (--current < 0) {
+          current = 0;
+          if (key == key_shift_tab) focus = buttons.count() - 1;
+        }
+      }
+      buttons.draw(focus);
+      if (key != key_enter) continue;
+    } else {
+      key = read_key();
+    }
+    if (key == key_esc) return ended_by_esc();
+    const int lettered = buttons.chosen(key, focus);
+    if (lettered >= 0) {
+      box_result r = ended_by(lettered, key);
+      if (r.answer == answer_ok)
+        for (const field_slot& f : slots) r.fields.push_back(f.answer(iso));
+      return r;
+    }
+    const int moved = next_focus(key, focus, buttons.count(), count > 0);
+    if (moved != focus) {
+      if (moved < 0) current = key == key_shift_tab ? count - 1 : 0;
+      focus = moved;
+      buttons.draw(focus);
+    }
+  }
+}
+
+// A field under a text with Ok and Cancel: the input, number and date boxes.
 box_result run_field_box(const box_options& options, const std::string& text, int height, int width,
-                         field_slot& field, int16_t start_mode, bool iso) {
-  const std::vector<text_line> lines =
-      break_lines(text, (width > 0 ? std::min(width, int{screen_cols}) : screen_cols) - 4, true);
+                         field_slot& field, bool iso) {
+  const std::vector<text_line> lines = box_text_lines(text, width);
   if (width <= 0) width = std::max({widest(text, lines) + 8, field.width + 6, 30});
   if (height <= 0) height = static_cast<int>(lines.size()) + 7;
   const box_rect rect = place_box(options, height, width, 7);
@@ -245,45 +303,19 @@ box_result run_field_box(const box_options& options, const std::string& text, in
   if (!window.is_open()) return failed("the window stack is full");
   const box_palette& p = palette_of(options);
   button_row buttons(options, rect, ok_cancel_labels(options));
-  field.row = s16(buttons.content_bottom());
+  // The field on the last row above the buttons and a blank row, two columns
+  // in; a text line as wide as the box allows.
+  field.row = buttons.content_bottom();
   field.col = s16(rect.left + 2);
   field.width = s16(std::clamp<int>(is_text(field.kind) ? rect.width() - 4 : field.width, 1,
                                     std::min<int>(rect.width() - 4, max_field_width)));
-  const int text_rows = std::min<int>(static_cast<int>(lines.size()), field.row - rect.top - 2);
-  for (int r = 0; r < text_rows; ++r)
-    draw_line(s16(rect.top + 1 + r), s16(rect.left + 2), rect.width() - 4, text,
-              lines[static_cast<std::size_t>(r)], p.window);
-  field.draw(p.list);
-  buttons.draw(-1);
-  flush_keys();
-  int focus = -1;
-  for (;;) {
-    uint8_t key = 0;
-    if (focus < 0) {
-      key = static_cast<uint8_t>(field.edit(p.list, start_mode));
-      if (key == key_esc) return ended_by_esc();
-      // Enter is Ok; Down leaves the line for the buttons as Tab does.
-      if (key == key_enter || key == key_down) focus = 0;
-      if (key == key_tab || key == key_shift_tab)
-        focus = next_focus(key, focus, buttons.count(), true);
-      buttons.draw(focus);
-      if (key != key_enter) continue;
-    } else {
-      key = read_key();
-    }
-    if (key == key_esc) return ended_by_esc();
-    const int lettered = key == key_enter || key == ' ' ? focus : buttons.by_letter(key);
-    if (lettered >= 0) {
-      box_result r = ended_by(lettered, key);
-      if (r.answer == answer_ok) r.text = field.answer(iso);
-      return r;
-    }
-    const int moved = next_focus(key, focus, buttons.count(), true);
-    if (moved != focus) {
-      focus = moved;
-      buttons.draw(focus);
-    }
-  }
+  draw_box_text(rect, text, lines, field.row, p.window);
+  std::vector<field_slot> slots{field};
+  box_result r = run_fields(
+      buttons, slots, 1, [&](int) { slots[0].draw(p.list); }, p.list, iso);
+  if (!r.fields.empty()) r.text = r.fields[0];
+  r.fields.clear();
+  return r;
 }
 
 }  // namespace
@@ -312,9 +344,9 @@ box_result input_box(const box_options& options, const std::string& text, int16_
   const cursor_guard cursor(cursor_guard::kind_then_position);
   field_slot field;
   field.masked = password;
+  field.start_mode = start_mode_of(field_kind::text, password);
   field.start(init);
-  return run_field_box(options, text, height, width, field,
-                       start_mode_of(field_kind::text, password), false);
+  return run_field_box(options, text, height, width, field, false);
 }
 
 box_result number_box(const box_options& options, const number_request& request) {
@@ -325,9 +357,9 @@ box_result number_box(const box_options& options, const number_request& request)
   field.width = about(request.kind).width;
   field.min = request.min;
   field.max = request.max;
+  field.start_mode = start_mode_of(request.kind);
   if (!field.start(request.init)) return failed("the starting value is none of the box's kind");
-  return run_field_box(options, request.text, request.height, request.width, field,
-                       start_mode_of(request.kind), request.iso);
+  return run_field_box(options, request.text, request.height, request.width, field, request.iso);
 }
 
 box_result form_box(const box_options& options, const std::string& text, int16_t height,
@@ -339,14 +371,14 @@ box_result form_box(const box_options& options, const std::string& text, int16_t
   int label_width = 0, field_width = 1;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     slots[i].kind = fields[i].kind;
+    slots[i].start_mode = start_mode_of(fields[i].kind);
     slots[i].width = s16(std::clamp<int>(fields[i].width, 1, max_field_width));
     if (!slots[i].start(fields[i].init))
       return failed("a field's starting value is none of its kind");
     label_width = std::max(label_width, static_cast<int>(fields[i].label.size()));
     field_width = std::max<int>(field_width, slots[i].width);
   }
-  const std::vector<text_line> lines =
-      break_lines(text, (width > 0 ? std::min<int>(width, screen_cols) : screen_cols) - 4, true);
+  const std::vector<text_line> lines = box_text_lines(text, width);
   const int count = static_cast<int>(fields.size());
   const int wanted = form_height > 0 ? form_height : std::max(count, 1);
   int w =
@@ -358,12 +390,7 @@ box_result form_box(const box_options& options, const std::string& text, int16_t
   const box_palette& p = palette_of(options);
   button_row buttons(options, rect, ok_cancel_labels(options));
 
-  const int text_rows = std::min<int>(static_cast<int>(lines.size()),
-                                      std::max(0, buttons.content_bottom() - rect.top - 2));
-  for (int r = 0; r < text_rows; ++r)
-    draw_line(s16(rect.top + 1 + r), s16(rect.left + 2), rect.width() - 4, text,
-              lines[static_cast<std::size_t>(r)], p.window);
-  const auto form_top = s16(rect.top + 1 + text_rows + (text_rows > 0 ? 1 : 0));
+  const int16_t form_top = draw_box_text(rect, text, lines, buttons.content_bottom(), p.window);
   const int room = std::max(1, buttons.content_bottom() - form_top + 1);
   const int rows = std::clamp(wanted, 1, room);
   const int label_room = std::min(label_width, std::max(0, rect.width() - 8));
@@ -372,8 +399,7 @@ box_result form_box(const box_options& options, const std::string& text, int16_t
   for (field_slot& f : slots) f.width = s16(std::min<int>(f.width, field_room));
 
   // The rows in view, from the field `first`: a label and its field each.
-  int first = 0;
-  auto draw_rows = [&] {
+  auto draw_rows = [&](int first) {
     for (int r = 0; r < rows; ++r) {
       const int i = first + r;
       const auto row = s16(form_top + r);
@@ -387,54 +413,7 @@ box_result form_box(const box_options& options, const std::string& text, int16_t
       f.draw(p.list);
     }
   };
-  int focus = -1, current = 0;
-  draw_rows();
-  buttons.draw(focus);
-  flush_keys();
-  for (;;) {
-    uint8_t key = 0;
-    if (focus < 0 && count > 0) {
-      if (current < first) first = current;
-      if (current >= first + rows) first = current - rows + 1;
-      draw_rows();
-      field_slot& f = slots[static_cast<std::size_t>(current)];
-      key = static_cast<uint8_t>(f.edit(p.list, start_mode_of(f.kind)));
-      if (key == key_esc) return ended_by_esc();
-      if (key == key_enter) {
-        focus = 0;
-      } else if (key == key_tab || key == key_down) {
-        if (++current >= count) {
-          current = count - 1;
-          focus = 0;
-        }
-      } else if (key == key_shift_tab || key == key_up) {
-        if (--current < 0) {
-          current = 0;
-          if (key == key_shift_tab) focus = buttons.count() - 1;
-        }
-      }
-      buttons.draw(focus);
-      if (key != key_enter) continue;
-    } else {
-      key = read_key();
-    }
-    if (key == key_esc) return ended_by_esc();
-    const int lettered = key == key_enter || key == ' ' ? focus : buttons.by_letter(key);
-    if (lettered >= 0) {
-      box_result r = ended_by(lettered, key);
-      if (r.answer == answer_ok)
-        for (const field_slot& f : slots) r.fields.push_back(f.answer(iso));
-      return r;
-    }
-    // From the buttons Tab goes round to the first field, Shift-Tab back to
-    // the last.
-    const int moved = next_focus(key, focus, buttons.count(), count > 0);
-    if (moved != focus) {
-      if (moved < 0) current = key == key_shift_tab ? count - 1 : 0;
-      focus = moved;
-      buttons.draw(focus);
-    }
-  }
+  return run_fields(buttons, slots, rows, draw_rows, p.list, iso);
 }
 
 }  // namespace corvana

@@ -17,8 +17,7 @@ box_result gauge_box(const box_options& options, const std::string& text, int16_
   if (!save_buffer) return failed("the screen is not open");
   const cursor_guard cursor(cursor_guard::kind_then_position);
   std::string shown = text;
-  std::vector<text_line> lines =
-      break_lines(shown, (width > 0 ? std::min<int>(width, screen_cols) : screen_cols) - 4, true);
+  std::vector<text_line> lines = box_text_lines(shown, width);
   const int w = width > 0 ? width : std::max(widest(shown, lines) + 8, 40);
   const int h = height > 0 ? height : static_cast<int>(lines.size()) + 5;
   const box_rect rect = place_box(options, h, w, 6);

@@ -80,8 +80,7 @@ class list_view {
       for (std::size_t i = 0; i < items.size(); ++i) marks_[i] = items[i].on;
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if (kind_ == list_kind::radio && marked_ < 0 && items[i].on)
-        marked_ = static_cast<int64_t>(i);
+      if (kind_ == list_kind::radio && items[i].on) marked_ = static_cast<int64_t>(i);
       if (!options.default_item.empty() && current_ == 0 && items[i].tag == options.default_item)
         current_ = static_cast<int64_t>(i);
       by_lead_[lead(options, items[i])].push_back(static_cast<int32_t>(i));
@@ -208,10 +207,7 @@ box_result run_list(const box_options& options, list_kind kind, const std::strin
                     const std::vector<list_item>& items, const unavailable_items& unavailable) {
   const list_columns columns = measure(options, kind, items);
   const int content = columns.content() + bar_gap + 1;
-  // The text breaks to the box's width, or to the screen's for a box sized
-  // to what it holds.
-  const int text_room = (width > 0 ? std::min<int>(width, screen_cols) : screen_cols) - 4;
-  const std::vector<text_line> lines = break_lines(text, text_room, true);
+  const std::vector<text_line> lines = box_text_lines(text, width);
   const auto count = static_cast<int>(std::min<std::size_t>(items.size(), screen_rows));
   const int wanted_rows = list_height > 0 ? list_height : std::max(count, 1);
   int w = width;
@@ -225,14 +221,9 @@ box_result run_list(const box_options& options, list_kind kind, const std::strin
 
   const box_palette& p = palette_of(options);
   const int inner = rect.width() - 2;
-  // The text from the first row inside; the list a blank row below it, as
-  // many rows as asked and the box has.
-  const int text_rows = std::min<int>(static_cast<int>(lines.size()),
-                                      std::max(0, buttons.content_bottom() - rect.top - 2));
-  for (int r = 0; r < text_rows; ++r)
-    draw_line(s16(rect.top + 1 + r), s16(rect.left + 2), rect.width() - 4, text,
-              lines[static_cast<std::size_t>(r)], p.window);
-  const int16_t list_top = s16(rect.top + 1 + text_rows + (text_rows > 0 ? 1 : 0));
+  // The list a blank row below the text, as many rows as asked and the box
+  // has.
+  const int16_t list_top = draw_box_text(rect, text, lines, buttons.content_bottom(), p.window);
   const int room = buttons.content_bottom() - list_top + 1;
   const int rows = std::clamp(list_height > 0 ? int{list_height} : room, 1, std::max(room, 1));
   // A menu stands centred in the box; a check or radio list takes its width.
@@ -257,7 +248,7 @@ box_result run_list(const box_options& options, list_kind kind, const std::strin
       return list.answer(ended_by(std::max(focus, 0), key));
     }
     if (focus < 0 && list.take(key)) continue;
-    const int lettered = focus < 0 ? -1 : key == ' ' ? focus : buttons.by_letter(key);
+    const int lettered = focus < 0 ? -1 : buttons.chosen(key, focus);
     if (lettered == 0 && !list.may_choose()) {
       reject_beep();
       continue;

@@ -29,8 +29,7 @@ struct laid_text {
 laid_text lay_out(const box_options& options, std::string_view text, int height, int width,
                   bool escapes, int margin, int extra_rows, int min_width) {
   laid_text t;
-  const int room = (width > 0 ? std::min(width, int{screen_cols}) : screen_cols) - margin;
-  t.lines = break_lines(text, room, escapes);
+  t.lines = box_text_lines(text, width, margin, escapes);
   if (width <= 0) width = std::max(widest(text, t.lines) + sized_width, min_width);
   if (height <= 0) height = static_cast<int>(t.lines.size()) + extra_rows;
   t.rect = place_box(options, height, width);
@@ -147,8 +146,7 @@ box_result run_text(const box_options& options, std::string_view text, int heigh
     const uint8_t key = read_key();
     if (key == key_esc) return ended_by_esc();
     if (focus < 0 && view.take(key)) continue;
-    if (key == key_enter || key == ' ') return ended_by(std::max(focus, 0), key);
-    const int lettered = buttons.by_letter(key);
+    const int lettered = buttons.chosen(key, std::max(focus, 0));
     if (lettered >= 0) return ended_by(lettered, key);
     const int moved = next_focus(key, focus, buttons.count(), has_content);
     if (moved != focus) {
