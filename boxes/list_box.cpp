@@ -161,31 +161,36 @@ class list_view {
     if (current_ >= first_ + rows_) first_ = current_ - rows_ + 1;
   }
 
+  // Every cell of the row once, in its colour: a row costs the same whatever
+  // its item holds.
   void draw_row(int64_t i, bool focused) {
     const int16_t row = s16(top_ + (i - first_));
     const int cells = width_ - bar_gap;
-    vid_write_run(row, left_, s16(cells), ' ', palette_.list);
-    if (i >= count_) return;
-    const list_item& it = items_[static_cast<std::size_t>(i)];
     std::string shown;
-    if (kind_ != list_kind::menu) {
-      const bool on =
-          kind_ == list_kind::check ? marks_[static_cast<std::size_t>(i)] != 0 : i == marked_;
-      shown = kind_ == list_kind::check ? (on ? "[*] " : "[ ] ") : (on ? "(*) " : "( ) ");
+    if (i < count_) {
+      const list_item& it = items_[static_cast<std::size_t>(i)];
+      if (kind_ != list_kind::menu) {
+        const bool on =
+            kind_ == list_kind::check ? marks_[static_cast<std::size_t>(i)] != 0 : i == marked_;
+        shown = kind_ == list_kind::check ? (on ? "[*] " : "[ ] ") : (on ? "(*) " : "( ) ");
+      }
+      if (!options_.no_tags) {
+        shown += it.tag;
+        if (!options_.no_item) shown.append(columns_.tag - it.tag.size() + columns_.gap, ' ');
+      }
+      if (!options_.no_item) shown += it.item;
     }
-    if (!options_.no_tags) {
-      shown += it.tag;
-      if (!options_.no_item) shown.append(columns_.tag - it.tag.size() + columns_.gap, ' ');
-    }
-    if (!options_.no_item) shown += it.item;
-    draw_text(row, left_, cells, shown, unavailable_.has(i) ? unavailable_.attr : palette_.list);
+    shown.resize(static_cast<std::size_t>(std::max(cells, 0)), ' ');
+    const uint8_t plain = unavailable_.has(i) ? unavailable_.attr : palette_.list;
     // The current item's tag and item stand out, brighter while the list has
     // the focus.
-    if (i == current_) {
-      const int from = std::min(columns_.marks, cells);
-      vid_recolour_run(row, s16(left_ + from), s16(std::min(cells, columns_.content()) - from),
-                       focused ? palette_.highlight : palette_.window);
-    }
+    const uint8_t lit = focused ? palette_.highlight : palette_.window;
+    const int from = i == current_ ? columns_.marks : cells;
+    const int to = std::min(cells, columns_.content());
+    for (int c = 0; c < cells; ++c)
+      vid_write_run(row, s16(left_ + c), 1,
+                    static_cast<uint8_t>(shown[static_cast<std::size_t>(c)]),
+                    c >= from && c < to ? lit : plain);
   }
 
   const box_options& options_;
@@ -272,7 +277,15 @@ box_result list_box(const box_options& options, list_kind kind, const std::strin
                     const std::vector<list_item>& items) {
   if (!save_buffer) return failed("the screen is not open");
   const cursor_guard cursor(cursor_guard::kind_then_position);
-  return run_list(options, kind, text, height, width, list_height, items, {});
+  if (kind != list_kind::menu)
+    return run_list(options, kind, text, height, width, list_height, items, {});
+  // A menu's rows stand in the box's own colour, a check or radio list's in
+  // the list's.
+  box_options own = options;
+  box_palette colours = palette_of(options);
+  colours.list = colours.window;
+  own.palette = &colours;
+  return run_list(own, kind, text, height, width, list_height, items, {});
 }
 
 box_result menu_file_box(const box_options& options, const std::string& file_name) {

@@ -498,6 +498,9 @@ TEST_F(Boxes, AMenuStandsCentredWithTagsAndItemsInColumns) {
   const int c = col_of(s, r, "apple");
   EXPECT_EQ(text_at(s, r, c, 16), "apple     Red   ");
   EXPECT_EQ(text_at(s, r + 1, c, 16), "banana    Yellow");
+  // The menu's rows in the box's colour, a check list's in the list's.
+  EXPECT_EQ(attr_at(s, r + 1, c), grey_box);
+  EXPECT_EQ(attr_at(s, r, c), red_highlight);
   // Four rows in view of five items: the bar beside them.
   EXPECT_EQ(text_at(s, r, c + 18, 1), "\x18");
   // Centred: as much room left of the list as right of its bar, to a column.
@@ -527,6 +530,75 @@ TEST_F(Boxes, ATenThousandItemListReachesItsEndAndFindsByLetter) {
   EXPECT_EQ(row_with(seen(0), "Item 9989"), -1);
   EXPECT_EQ(row_with(seen(1), "Item 9999"), last);
 }
+
+// The screen changes each key makes, counted by the front end.
+class CountingFrontEnd : public pc::HeadlessFrontEnd {
+ public:
+  using HeadlessFrontEnd::HeadlessFrontEnd;
+  uint16_t wait_key(pc::Machine& m) override {
+    at_key.push_back(changes);
+    return HeadlessFrontEnd::wait_key(m);
+  }
+  void video_changed(pc::Machine&) override { ++changes; }
+  std::size_t changes = 0;
+  std::vector<std::size_t> at_key;
+};
+
+TEST_F(Boxes, AKeyCostsTheSameInAListOfTenThousandAsInOneOfTwenty) {
+  auto per_key = [&](int n) {
+    std::vector<list_item> items = numbered(n);
+    items.back().tag = "zulu";
+    auto counting = std::make_unique<CountingFrontEnd>(keys_of("<down><pgdn>z<up><home><enter>"));
+    CountingFrontEnd* seen_by = counting.get();
+    start(std::move(counting));
+    list_box(options, list_kind::check, "Many", 20, 60, 8, items);
+    std::vector<std::size_t> costs;
+    for (std::size_t i = 1; i < seen_by->at_key.size(); ++i)
+      costs.push_back(seen_by->at_key[i] - seen_by->at_key[i - 1]);
+    return costs;
+  };
+  const std::vector<std::size_t> few = per_key(20), many = per_key(10000);
+  ASSERT_EQ(few.size(), 5u);
+  EXPECT_EQ(many, few);
+}
+
+struct EffectRow {
+  const char* name;
+  int16_t effect;
+  int16_t frame;
+  uint8_t corner;
+  bool gives_back;  // the screen as it was after the close
+};
+
+class PopEffects : public Boxes, public ::testing::WithParamInterface<EffectRow> {};
+
+TEST_P(PopEffects, EveryEffectShowsTheFramedBoxAndGivesTheScreenBack) {
+  const EffectRow& row = GetParam();
+  options.pop_effect = row.effect;
+  options.frame = row.frame;
+  begin("<snap><enter>");
+  const pc::Snapshot before = pc::take_snapshot(*machine);
+  EXPECT_EQ(msg_box(options, "Hello", 8, 40).answer, answer_ok);
+  EXPECT_EQ(text_at(seen(), 8, 20, 1), std::string(1, static_cast<char>(row.corner)));
+  EXPECT_EQ(text_at(seen(), 10, 22, 5), "Hello");
+  EXPECT_EQ(pc::take_snapshot(*machine).cells == before.cells, row.gives_back);
+  EXPECT_EQ(free_windows, window_stack_size);
+}
+
+const EffectRow effect_rows[] = {
+    {"Effect0", 0, 1, 0xDA, true},
+    {"Effect1", 1, 1, 0xDA, true},
+    {"Effect2", 2, 1, 0xDA, true},
+    {"Effect3Explodes", 3, 1, 0xDA, true},
+    {"Effect4OnTheNextPage", 4, 1, 0xDA, true},
+    // The effect that keeps the covered area for its caller to paint back.
+    {"Effect5LeavesTheBoxInView", 5, 1, 0xDA, false},
+    {"Effect6", 6, 1, 0xDA, true},
+    {"Effect7OnTheNextPage", 7, 1, 0xDA, true},
+    {"DoubleFrame", 3, 2, 0xC9, true},
+    {"LibrarysDefault", -1, 1, 0xDA, true},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, PopEffects, ::testing::ValuesIn(effect_rows), row_name);
 
 // --- Text views ---------------------------------------------------------------------
 

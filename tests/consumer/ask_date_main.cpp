@@ -1,6 +1,7 @@
 // ask_date: opens a window and asks for a date in a field, on a headless
 // machine in this process, with the keys of a script; then checks the day
-// number the field stored and what the screen showed. Exit status 0 when all
+// number the field stored and what the screen showed, and asks once more in
+// a menu of the boxes layer. Exit status 0 when all
 // is as it should be, 1 with the reason on standard error when not.
 #include <stdlib.h>
 
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "boxes/boxes.h"
 #include "console/console.h"
 #include "field/field.h"
 #include "pc/headless_front_end.h"
@@ -43,7 +45,7 @@ int fail(const char* what, const std::string& detail) {
 // field waits for its last key, Enter.
 int run(const std::filesystem::path& drive_c) {
   std::string error;
-  auto keys = pc::parse_key_notation("7/4/1976<snap><Enter>", &error);
+  auto keys = pc::parse_key_notation("7/4/1976<snap><Enter><Down><Enter>", &error);
   if (!keys) return fail("key script", error);
 
   pc::MachineDescription desc;
@@ -56,6 +58,8 @@ int run(const std::filesystem::path& drive_c) {
   if (!open_screen()) return fail("open_screen", "no save buffer");
   const int32_t day = ask_date();
   const std::string after = machine.row_text(field_row);
+  const box_result kept = list_box(box_options{}, list_kind::menu, "Keep the date?", 0, 0, 0,
+                                   {{"1", "Discard it"}, {"2", "Keep it"}});
   close_screen();
 
   if (day != date_to_day_number(7, 4, 1976)) return fail("stored day", std::to_string(day));
@@ -69,6 +73,8 @@ int run(const std::filesystem::path& drive_c) {
   }
   if (typed != "7/4/1976  ") return fail("field showed", typed);
   if (after.find_first_not_of(' ') != std::string::npos) return fail("window left", after);
+  if (kept.answer != answer_ok || kept.index != 1)
+    return fail("menu chose", std::to_string(kept.index));
   return 0;
 }
 
@@ -87,6 +93,7 @@ int main() {
   }
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
-  if (status == 0) std::puts("ask_date: 7/4/1976 stored as its day number, window closed");
+  if (status == 0)
+    std::puts("ask_date: 7/4/1976 stored as its day number, window closed, kept from the menu");
   return status;
 }
