@@ -71,6 +71,9 @@ class JsonReader {
         out += static_cast<char>(u);
       } else if (e == '"' || e == '\\' || e == '/') {
         out += e;
+      } else if (const std::size_t k = std::string_view("btnfr").find(e);
+                 k != std::string_view::npos) {
+        out += "\b\t\n\f\r"[k];  // the tables' texts write their line ends so
       } else {
         bad();
       }
