@@ -237,6 +237,14 @@ int button_row::by_letter(uint8_t key) const {
   return -1;
 }
 
+int buttons_width(const box_options& options, const std::vector<std::string>& labels) {
+  const int extra = options.full_buttons ? 4 : 2;
+  // A button alone may come a column nearer the frame on its right.
+  int w = (labels.size() > 1 ? 6 : 5) - 3;
+  for (const auto& l : labels) w += static_cast<int>(l.size()) + extra + 3;
+  return w;
+}
+
 std::vector<std::string> ok_labels(const box_options& options) { return {options.ok_label}; }
 std::vector<std::string> ok_cancel_labels(const box_options& options) {
   if (options.no_cancel) return {options.ok_label};

@@ -55,7 +55,7 @@ void draw_text(int16_t row, int16_t col, int width, std::string_view text, uint8
 // top-left corner; never past the screen, and never smaller than min_height
 // x min_width.
 box_rect place_box(const box_options& options, int height, int width, int min_height = 5,
-                   int min_width = 12);
+                   int min_width = 5);
 
 // A box's window: opened through the stack with the options' pop effect,
 // frame and shadow, filled and titled; closed when it goes out of scope.
@@ -98,6 +98,11 @@ class button_row {
   std::vector<int16_t> cols_;
   int16_t row_;
 };
+
+// The width a box needs for its buttons: each "<label>" (or framed), three
+// columns between them and two each side inside the frame (one on the right
+// of a button alone).
+int buttons_width(const box_options& options, const std::vector<std::string>& labels);
 
 // The labels a box shows: Ok alone, Ok and Cancel (Ok alone with no_cancel),
 // or Yes and No.

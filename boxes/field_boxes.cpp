@@ -296,7 +296,9 @@ box_result run_fields(button_row& buttons, std::vector<field_slot>& slots, int r
 box_result run_field_box(const box_options& options, const std::string& text, int height, int width,
                          field_slot& field, bool iso) {
   const std::vector<text_line> lines = box_text_lines(text, width);
-  if (width <= 0) width = std::max({widest(text, lines) + 8, field.width + 6, 30});
+  if (width <= 0)
+    width = std::max({widest(text, lines) + 8, is_text(field.kind) ? 0 : field.width + 6,
+                      buttons_width(options, ok_cancel_labels(options))});
   if (height <= 0) height = static_cast<int>(lines.size()) + 7;
   const box_rect rect = place_box(options, height, width, 7);
   const box_window window(options, rect);
@@ -381,8 +383,9 @@ box_result form_box(const box_options& options, const std::string& text, int16_t
   const std::vector<text_line> lines = box_text_lines(text, width);
   const int count = static_cast<int>(fields.size());
   const int wanted = form_height > 0 ? form_height : std::max(count, 1);
-  int w =
-      width > 0 ? width : std::max({widest(text, lines) + 8, label_width + field_width + 7, 30});
+  int w = width > 0 ? width
+                    : std::max({widest(text, lines) + 8, label_width + field_width + 7,
+                                buttons_width(options, ok_cancel_labels(options))});
   int h = height > 0 ? height : static_cast<int>(lines.size()) + wanted + 6;
   const box_rect rect = place_box(options, h, w, 7);
   const box_window window(options, rect);

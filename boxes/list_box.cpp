@@ -216,9 +216,11 @@ box_result run_list(const box_options& options, list_kind kind, const std::strin
   const auto count = static_cast<int>(std::min<std::size_t>(items.size(), screen_rows));
   const int wanted_rows = list_height > 0 ? list_height : std::max(count, 1);
   int w = width;
-  if (w <= 0) w = std::max({widest(text, lines) + 8, content + 8, 30});
+  if (w <= 0)
+    w = std::max({widest(text, lines) + 8, columns.content() + 10,
+                  buttons_width(options, ok_cancel_labels(options))});
   int h = height;
-  if (h <= 0) h = static_cast<int>(lines.size()) + wanted_rows + 6;
+  if (h <= 0) h = static_cast<int>(lines.size()) + wanted_rows + 7;
   const box_rect rect = place_box(options, h, w);
   const box_window window(options, rect);
   if (!window.is_open()) return failed("the window stack is full");

@@ -36,14 +36,6 @@ laid_text lay_out(const box_options& options, std::string_view text, int height,
   return t;
 }
 
-// The width the buttons need: each "<label>", three columns between them and
-// two each side inside the frame.
-int buttons_width(const std::vector<std::string>& labels) {
-  int w = 6 - 3;
-  for (const auto& l : labels) w += static_cast<int>(l.size()) + 2 + 3;
-  return w;
-}
-
 // A scrolling view of lines in a rectangle of the box.
 class text_view {
  public:
@@ -128,8 +120,8 @@ box_result run_text(const box_options& options, std::string_view text, int heigh
   if (!save_buffer) return failed("the screen is not open");
   const cursor_guard cursor(cursor_guard::kind_then_position);
   const int margin = scrolling ? text_margin + 1 : text_margin;
-  const laid_text t =
-      lay_out(options, text, height, width, escapes, margin, sized_height, buttons_width(labels));
+  const laid_text t = lay_out(options, text, height, width, escapes, margin, sized_height,
+                              buttons_width(options, labels));
   const box_window window(options, t.rect);
   if (!window.is_open()) return failed("the window stack is full");
   button_row buttons(options, t.rect, std::move(labels));

@@ -162,6 +162,7 @@ TEST_P(TextLayout, TheTextBreaksAndTheBoxTakesItsSize) {
 }
 
 const LayoutRow layout_rows[] = {
+    {"OneCharacterIsAsNarrowAsItsButtonAllows", "x", 0, 0, 9, 35, 15, 43, {"x"}},
     {"SizedToItsText", "Proceed with it?", 0, 0, 9, 28, 15, 51, {"Proceed with it?"}},
     {"BackslashNBreaksTheLine", "Line1\\nLine2", 0, 0, 8, 33, 15, 45, {"Line1", "Line2"}},
     {"LineEndBreaksTheLine", "Line1\nLine2", 0, 0, 8, 33, 15, 45, {"Line1", "Line2"}},
