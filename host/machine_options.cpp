@@ -504,7 +504,9 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
   // Help and the version need no drive: a run is not started.
   if (o.help || o.version) return o;
   std::optional<fs::path> default_folder;
-  if (o.machine.drives.empty() && scratch_drive) {
+  // A program on a scratch drive keeps it when only other drives are given
+  // (corvana-dialog gives a menu file's folder a drive of its own).
+  if (scratch_drive && !has_drive(o.machine.drives, 'C')) {
     std::optional<fs::path> scratch = make_scratch_drive();
     if (!scratch) return refuse(error, "cannot make a scratch drive C in the temporary folder");
     o.machine.drives.push_back(Drive{'C', *scratch, std::nullopt});

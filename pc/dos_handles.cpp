@@ -51,7 +51,7 @@ int dos_handle_read(int handle, void* data, unsigned count) {
   // The screen shows what the program drew before it waits on its input.
   m.front().pass_time(0);
   for (;;) {
-    const ssize_t n = ::read(STDIN_FILENO, data, count);
+    const ssize_t n = ::read(m.description().standard_input, data, count);
     if (n >= 0) return static_cast<int>(n);
     if (errno != EINTR) return -1;
   }

@@ -20,8 +20,6 @@ namespace corvana::script_dialog {
 
 namespace {
 
-constexpr std::size_t text_file_limit = 16u << 20;
-
 const Command* current = nullptr;
 
 void write_handle(int handle, const std::string& bytes) {
@@ -107,7 +105,8 @@ std::string read_text_file(const std::string& name) {
   }
   std::fclose(f);
   if (bytes.size() > text_file_limit)
-    refuse(name + ": larger than 16 MiB, the most a text box shows");
+    refuse(name + ": larger than the " + std::to_string(text_file_limit) +
+           " bytes the program reads");
   return bytes;
 }
 
@@ -235,7 +234,7 @@ void run_dialog() {
   const Command& c = *current;
   const CodePage cp;
   if (!pc::dos_handle_open(c.output_fd))
-    refuse("--output-fd " + std::to_string(c.output_fd) + ": no such open file descriptor");
+    refuse("file descriptor " + std::to_string(c.output_fd) + " is not open");
   std::string file_text;
   if (c.box == Box::textbox) file_text = cp.from_utf8(read_text_file(c.text));
   if (!open_screen()) refuse("no memory for the screen");

@@ -77,6 +77,43 @@ bool write_all(int fd, std::string_view text) {
   return true;
 }
 
+// The first of a program's needs that the host cannot meet, in words.
+std::optional<std::string> missing_need(const ProgramArguments& given,
+                                        const std::vector<int>& given_open) {
+  for (const int fd : given.descriptors) {
+    if (std::find(given_open.begin(), given_open.end(), fd) == given_open.end())
+      return "file descriptor " + std::to_string(fd) + " is not open";
+  }
+  for (const std::string& file : given.files) {
+    // As the machine will open it: never waiting on a pipe or a device.
+    const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat st {};
+    const int error = fd < 0                 ? errno
+                      : fstat(fd, &st) != 0  ? errno
+                      : S_ISDIR(st.st_mode)  ? EISDIR
+                      : !S_ISREG(st.st_mode) ? EACCES
+                                             : 0;
+    if (fd >= 0) close(fd);
+    if (error) return file + ": " + std::strerror(error);
+    if (static_cast<uint64_t>(st.st_size) > given.most_file_bytes)
+      return file + ": larger than the " + std::to_string(given.most_file_bytes) +
+             " bytes the program reads";
+  }
+  return std::nullopt;
+}
+
+// A program that reads its own standard input, when that is a pipe or a
+// file, keeps it under another descriptor, and the process's terminal takes
+// its place for the keys.
+void take_keys_from_the_terminal(const ProgramInfo& info, MachineDescription& machine) {
+  if (!info.reads_standard_input || isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return;  // then the front end says that there is no terminal
+  machine.standard_input = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 20);
+  dup2(tty, STDIN_FILENO);
+  close(tty);
+}
+
 // The descriptors open at the start, among the 20 handles a DOS program has.
 std::vector<int> open_descriptors() {
   std::vector<int> open;
@@ -211,14 +248,20 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
     return 0;
   }
 
+  if (const std::optional<std::string> missing = missing_need(given, inherited)) {
+    std::fprintf(stderr, "%s: %s\n", info.name, missing->c_str());
+    return given.needs_status;
+  }
+
   std::optional<HeadlessFrontEnd> headless;
   std::optional<TerminalFrontEnd> terminal;
   if (options->headless) {
     headless.emplace(std::move(options->keys));
     catch_headless_signals();
   } else {
+    take_keys_from_the_terminal(info, options->machine);
     try {
-      terminal.emplace();
+      terminal.emplace(info.centred);
     } catch (const std::runtime_error& e) {
       std::fprintf(stderr, "%s: %s\n", info.name, e.what());
       return status_refused;

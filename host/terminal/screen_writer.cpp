@@ -155,6 +155,8 @@ void ScreenWriter::start_over(int rows, int cols, std::string& out) {
   cols_ = cols;
   top_ = std::clamp(top_, 0, std::max(0, Screen::rows - rows));
   left_ = std::clamp(left_, 0, std::max(0, Screen::cols - cols));
+  margin_top_ = centred_ ? std::max(0, (rows - Screen::rows) / 2) : 0;
+  margin_left_ = centred_ ? std::max(0, (cols - Screen::cols) / 2) : 0;
   forget(out);
 }
 
@@ -197,7 +199,7 @@ void ScreenWriter::restore(const Drawn& d) {
 // The fewest bytes of the terminal's ways to the cell: its address, or along
 // the cursor's row by a count, one cell left at a time, or the column.
 std::string ScreenWriter::way_to(int row, int col) const {
-  std::string best = caps_.move ? caps_.move(row, col) : "";
+  std::string best = caps_.move ? caps_.move(row + margin_top_, col + margin_left_) : "";
   const auto consider = [&](std::string way) {
     if (!way.empty() && (best.empty() || way.size() < best.size())) best = std::move(way);
   };
@@ -211,7 +213,7 @@ std::string ScreenWriter::way_to(int row, int col) const {
     }
     if (n < 0 && caps_.left_by) consider(caps_.left_by(-n));
     if (n > 0 && caps_.right_by) consider(caps_.right_by(n));
-    if (caps_.column) consider(caps_.column(col));
+    if (caps_.column) consider(caps_.column(col + margin_left_));
   }
   return best;
 }
@@ -392,7 +394,8 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
                                  : key_at(top_ + r, left_ + col);
         uint32_t& shows = on_screen_[static_cast<std::size_t>(r * Screen::cols + col)];
         if (shows == key) continue;
-        const bool corner = r == rows_ - 1 && col == cols_ - 1 && caps_.last_cell_scrolls;
+        const bool corner = r + margin_top_ == rows_ - 1 && col + margin_left_ == cols_ - 1 &&
+                            caps_.last_cell_scrolls;
         if (corner && caps_.wrap_off.empty()) continue;  // it would scroll the screen
         skip_to(r, col, to);
         set_style(key, to);
@@ -403,7 +406,7 @@ void ScreenWriter::paint(const Screen& s, std::string& out, bool at_rest) {
         written_row_ = r;
         written_col_ = col;
         // At the terminal's last column the cursor waits to wrap: not known.
-        if (++at_col_ >= cols_) at_row_ = at_col_ = -1;
+        if (++at_col_ + margin_left_ >= cols_) at_row_ = at_col_ = -1;
       }
     }
   };

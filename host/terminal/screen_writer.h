@@ -97,6 +97,9 @@ class ScreenWriter {
   static constexpr int min_rows = 10, min_cols = 40;
 
   explicit ScreenWriter(Capabilities caps);
+  // On a terminal larger than the screen, the screen shows in its middle
+  // rather than at its top left corner (from the next start_over).
+  void centre(bool on) { centred_ = on; }
 
   // The terminal is cleared and has this size. A cleared cell looks as a
   // blank of attribute 07 does (where the clear fills with the terminal's own
@@ -151,6 +154,10 @@ class ScreenWriter {
   mutable std::array<std::array<std::optional<std::string>, 16>, 2> colour_strings_;
   int rows_ = 24, cols_ = 80;  // the terminal's size
   int top_ = 0, left_ = 0;     // the screen's cell in its top left corner
+  // Where the view starts on a larger terminal: all cells and moves above
+  // are the view's, and only the addresses sent are the terminal's.
+  bool centred_ = false;
+  int margin_top_ = 0, margin_left_ = 0;
   // The terminal as this side last left it: each cell's character, attribute
   // and monochrome bit (`unknown` until written), by its place on the
   // terminal; where its cursor is (-1: not known), the style it writes in,

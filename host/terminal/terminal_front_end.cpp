@@ -242,7 +242,7 @@ struct TerminalFrontEnd::Terminal {
   ShownScreen shown;
   int rows = 24, cols = 80;  // the terminal's size, as last measured
 
-  Terminal();
+  explicit Terminal(bool centred);
   ~Terminal() { close(); }
   uint64_t now() const {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -259,7 +259,8 @@ struct TerminalFrontEnd::Terminal {
   void close();
 };
 
-TerminalFrontEnd::Terminal::Terminal() {
+TerminalFrontEnd::Terminal::Terminal(bool centred) {
+  writer.centre(centred);
   // Keys arrive in the keypad's normal mode, which the decoder reads.
   // The cursor goes back to the terminal's own default shape (Ss 0), which
   // Se may not be: xterm's Se is a steady block. Leaving the alternate
@@ -330,9 +331,9 @@ void TerminalFrontEnd::Terminal::sleep_us(uint64_t us) {
   }
 }
 
-TerminalFrontEnd::TerminalFrontEnd() {
+TerminalFrontEnd::TerminalFrontEnd(bool centred) {
   if (terminal_in_use) throw std::runtime_error("the terminal is already in use");
-  t_ = std::make_unique<Terminal>();
+  t_ = std::make_unique<Terminal>(centred);
   terminal_in_use = true;
 }
 

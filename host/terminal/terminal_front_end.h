@@ -10,7 +10,9 @@ namespace corvana::host {
 
 class TerminalFrontEnd : public pc::FrontEnd {
  public:
-  TerminalFrontEnd();  // throws std::runtime_error when there is no usable terminal
+  // Throws std::runtime_error when there is no usable terminal. `centred`:
+  // on a terminal larger than the screen, the screen shows in its middle.
+  explicit TerminalFrontEnd(bool centred = false);
   ~TerminalFrontEnd() override;
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;

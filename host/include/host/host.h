@@ -30,6 +30,15 @@ struct ProgramArguments {
   // program's usage or version, or its refusal).
   std::optional<int> status;
   std::string out, err;
+  // What the run will need of the host, checked before anything is drawn:
+  // each descriptor open (the program writes to it as a DOS handle), each
+  // file, named by the host's own path, one dos_fopen_given opens, of at
+  // most `most_file_bytes`. One that is not ends the run with
+  // `needs_status`, its reason on standard error.
+  std::vector<int> descriptors;
+  std::vector<std::string> files;
+  uint64_t most_file_bytes = UINT64_MAX;
+  int needs_status = 1;
 };
 
 struct ProgramInfo {
@@ -50,6 +59,13 @@ struct ProgramInfo {
   // the host's. The terminal host calls it; the page, whose address holds
   // only machine options, does not.
   ProgramArguments (*own_command_line)(int argc, char** argv) = nullptr;
+  // On a terminal larger than the screen, the screen shows in its middle,
+  // as a dialog is centred; otherwise at the terminal's top left corner.
+  bool centred = false;
+  // The program reads its standard input itself (DOS handle 0): where that
+  // is no terminal, the terminal host reads the keys from the process's
+  // terminal (/dev/tty) instead, as a dialog fed by a pipe does.
+  bool reads_standard_input = false;
 };
 
 // Exit statuses besides the program's own exit code.

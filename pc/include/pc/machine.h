@@ -77,6 +77,9 @@ struct MachineDescription {
   // number (dos_handle_write): the standard three unless the host says which
   // it has open.
   std::vector<int> inherited_handles{0, 1, 2};
+  // The host's descriptor that handle 0 reads: standard input, or where the
+  // host moved it to read keys from the terminal in its place.
+  int standard_input = 0;
   bool operator==(const MachineDescription&) const = default;
 };
 

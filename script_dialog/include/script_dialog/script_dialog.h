@@ -96,6 +96,9 @@ struct Parsed {
 // Whether an option is the host's, and if so whether it takes a value.
 using HostOptionLookup = std::function<std::optional<bool>(std::string_view name)>;
 
+// The largest file a text box shows.
+inline constexpr uint64_t text_file_limit = 16u << 20;
+
 // Exit statuses, as whiptail gives them.
 inline constexpr int status_ok = 0;
 inline constexpr int status_cancel = 1;  // also an option it cannot take
