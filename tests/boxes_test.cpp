@@ -16,6 +16,7 @@
 #include "field/field.h"
 #include "library_case.h"
 #include "pc/headless_front_end.h"
+#include "screen/screen_state.h"
 #include "window/window.h"
 
 namespace corvana::testing {
@@ -195,6 +196,97 @@ const LayoutRow layout_rows[] = {
      {std::string(60, 'a'), std::string(30, 'b')}},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, TextLayout, ::testing::ValuesIn(layout_rows), row_name);
+
+struct LookRow {
+  const char* name;
+  std::function<void(box_options&)> set;
+  int16_t height, width;
+  std::function<void(const pc::Snapshot&)> check;
+};
+
+class BoxLooks : public Boxes, public ::testing::WithParamInterface<LookRow> {};
+
+TEST_P(BoxLooks, TheOptionsShowOnTheScreen) {
+  const LookRow& row = GetParam();
+  row.set(options);
+  begin("<snap><enter>");
+  msg_box(options, "Hello", row.height, row.width);
+  row.check(seen());
+}
+
+const LookRow look_rows[] = {
+    {"TopLeftStandsInTheCorner", [](box_options& o) { o.top_left = true; }, 8, 40,
+     [](const pc::Snapshot& s) {
+       EXPECT_EQ(text_at(s, 0, 0, 1), "\xDA");
+       EXPECT_EQ(text_at(s, 7, 39, 1), "\xD9");
+       EXPECT_EQ(text_at(s, 2, 2, 5), "Hello");
+     }},
+    {"NoShadowLeavesTheBackdrop", [](box_options& o) { o.shadow = false; }, 8, 40,
+     [](const pc::Snapshot& s) {
+       EXPECT_EQ(attr_at(s, 16, 21), blue_backdrop);
+       EXPECT_EQ(attr_at(s, 9, 60), blue_backdrop);
+     }},
+    {"MonoPaletteHasItsOwnColours", [](box_options& o) { o.palette = find_box_palette("mono"); }, 8,
+     40,
+     [](const pc::Snapshot& s) {
+       EXPECT_EQ(attr_at(s, 0, 0), mono_palette[13]);
+       EXPECT_EQ(attr_at(s, 8, 20), mono_palette[27]);
+       EXPECT_NE(attr_at(s, 13, 37), attr_at(s, 13, 30));
+     }},
+    {"FullButtonsAreFramed", [](box_options& o) { o.full_buttons = true; }, 8, 40,
+     [](const pc::Snapshot& s) {
+       EXPECT_EQ(text_at(s, 11, 36, 6), "\xDA\xC4\xC4\xC4\xC4\xBF");
+       EXPECT_EQ(text_at(s, 12, 36, 6), "\xB3 Ok \xB3");
+       EXPECT_EQ(text_at(s, 13, 36, 6), "\xC0\xC4\xC4\xC4\xC4\xD9");
+       EXPECT_EQ(attr_at(s, 12, 38), red_highlight);
+     }},
+    {"TooLargeIsTheWholeScreen", [](box_options&) {}, 40, 200,
+     [](const pc::Snapshot& s) {
+       EXPECT_EQ(text_at(s, 0, 0, 1), "\xDA");
+       EXPECT_EQ(text_at(s, 24, 79, 1), "\xD9");
+     }},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, BoxLooks, ::testing::ValuesIn(look_rows), row_name);
+
+struct EndingKeyRow {
+  const char* name;
+  std::function<box_result(const box_options&)> box;
+  const char* keys;
+  int16_t key;
+};
+
+class EndingKeys : public Boxes, public ::testing::WithParamInterface<EndingKeyRow> {};
+
+TEST_P(EndingKeys, EveryBoxGivesTheKeyThatEndedIt) {
+  const EndingKeyRow& row = GetParam();
+  begin(row.keys);
+  EXPECT_EQ(row.box(options).key, row.key);
+}
+
+box_result a_message(const box_options& o) { return msg_box(o, "Hi", 0, 0); }
+box_result a_menu(const box_options& o) {
+  return list_box(o, list_kind::menu, "Pick", 0, 0, 0, {{"a", "A"}, {"b", "B"}});
+}
+box_result an_input(const box_options& o) { return input_box(o, "Name", 0, 0, ""); }
+
+const EndingKeyRow ending_key_rows[] = {
+    {"EnterOnAMessage", a_message, "<enter>", key_enter},
+    {"SpaceOnAMessage", a_message, " ", ' '},
+    {"ALetterOnAMessage", a_message, "o", 'o'},
+    {"EscOnAMenu", a_menu, "<esc>", key_esc},
+    {"EnterOnAMenu", a_menu, "<down><enter>", key_enter},
+    {"SpaceOnAMenusButton", a_menu, "<tab><tab> ", ' '},
+    {"EnterInAnInputLine", an_input, "ab<enter>", key_enter},
+    {"EscInAnInputLine", an_input, "ab<esc>", key_esc},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, EndingKeys, ::testing::ValuesIn(ending_key_rows), row_name);
+
+TEST_F(Boxes, AnEmptyListIsShownAndEndsWithNoItem) {
+  begin("<down><space>x<enter>");
+  const box_result r = list_box(options, list_kind::check, "Nothing", 0, 0, 0, {});
+  EXPECT_EQ(r.answer, answer_ok);
+  EXPECT_TRUE(r.chosen.empty());
+}
 
 TEST_F(Boxes, AnInfoBoxStaysOnTheScreenAfterItReturns) {
   begin("");
@@ -618,6 +710,11 @@ TEST_F(Boxes, ATextBoxScrollsByLineAndPageAndEnds) {
   EXPECT_EQ(text_at(seen(3), 12, 22, 8), "line 99 ");
   EXPECT_EQ(first_line(4), "line 92 ");
   EXPECT_EQ(first_line(5), "line 0  ");
+  // The bar beside the text: its thumb at the top, and at the foot after End.
+  EXPECT_EQ(rows_shown(seen(0), 9, 4, 57, 1),
+            (std::vector<std::string>{"\x18", "\xDB", "\xB1", "\x19"}));
+  EXPECT_EQ(rows_shown(seen(3), 9, 4, 57, 1),
+            (std::vector<std::string>{"\x18", "\xB1", "\xDB", "\x19"}));
 }
 
 TEST_F(Boxes, ScrollTextTakesTheKeysFirstAndTabReachesTheButtons) {
