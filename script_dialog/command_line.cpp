@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
+#include <span>
 #include <string>
 
 #include "script_dialog/script_dialog.h"
@@ -202,6 +203,12 @@ class BoxArguments {
   BoxArguments(const Command& c, const std::vector<std::string_view>& args) : c_(c), args_(args) {}
 
   bool more() const { return next_ < args_.size(); }
+  // What is left, all taken.
+  std::span<const std::string_view> rest() {
+    const std::span<const std::string_view> r(args_.data() + next_, args_.size() - next_);
+    next_ = args_.size();
+    return r;
+  }
   std::size_t left() const { return args_.size() - next_; }
   std::optional<std::string_view> text(std::string_view what) {
     if (!more()) {
@@ -290,17 +297,15 @@ std::optional<Refusal> read_box_arguments(Command& c, const std::vector<std::str
                (each == 2 ? (marked ? "tag status" : "tag item") : "tag item status"));
         break;
       }
-      c.items.reserve(a.left() / each);
-      while (a.more()) {
-        ListItem item;
-        item.tag = *a.text("tag");
-        if (each == 3 || !marked) item.item = *a.text("item");
-        if (marked) {
-          const std::string_view status = *a.text("status");
-          item.on = status == "1" || equals_ignoring_case(status, "on") ||
-                    equals_ignoring_case(status, "yes");
-        }
-        c.items.push_back(std::move(item));
+      // Read straight from the arguments: a list may have many thousands.
+      const std::span<const std::string_view> rest = a.rest();
+      c.items.reserve(rest.size() / each);
+      for (std::size_t k = 0; k < rest.size(); k += each) {
+        const std::string_view status = marked ? rest[k + each - 1] : "";
+        c.items.push_back({std::string(rest[k]),
+                           each == 3 || !marked ? std::string(rest[k + 1]) : "",
+                           status == "1" || equals_ignoring_case(status, "on") ||
+                               equals_ignoring_case(status, "yes")});
       }
       break;
     }

@@ -45,6 +45,9 @@ class CodePage {
     std::sort(by_unicode_.begin(), by_unicode_.end());
   }
   std::string from_utf8(std::string_view s) const {
+    // Most of a script's texts are ASCII, the same in both.
+    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+      return std::string(s);
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
