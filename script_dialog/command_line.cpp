@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "boxes/boxes.h"
 #include "script_dialog/script_dialog.h"
 
 namespace corvana::script_dialog {
@@ -247,7 +248,7 @@ class BoxArguments {
   std::optional<Refusal> refusal_;
 };
 
-std::optional<FieldKind> field_kind(std::string_view name) {
+std::optional<FieldKind> kind_named(std::string_view name) {
   constexpr std::pair<std::string_view, FieldKind> kinds[] = {{"text", FieldKind::text},
                                                               {"upper", FieldKind::upper},
                                                               {"integer", FieldKind::integer},
@@ -320,7 +321,7 @@ std::optional<Refusal> read_box_arguments(Command& c, const std::vector<std::str
         FormField f;
         f.label = *a.text("label");
         const std::string_view kind = *a.text("type");
-        const std::optional<FieldKind> k = field_kind(kind);
+        const std::optional<FieldKind> k = kind_named(kind);
         if (!k) {
           a.fail("the field type " + quoted(kind) +
                  " is none of text, upper, integer, amount, m/d/yy, m/yy, m/d/yyyy, m/yyyy");
@@ -343,8 +344,19 @@ std::optional<Refusal> read_box_arguments(Command& c, const std::vector<std::str
       break;
   }
   if (a.refusal()) return a.refusal();
-  // The starting value and the bounds of a number box are numbers; a date
-  // box's are read on the machine, which knows the century.
+  // A date box's starting date and bounds are dates of its format, or ISO.
+  if (c.box == Box::datebox) {
+    double day = 0;
+    const auto kind = static_cast<corvana::field_kind>(c.date_kind);
+    if (c.init && !c.init->empty() && !date_bound(kind, *c.init, &day))
+      return Refusal{status_esc, c.box_option + ": the starting date " + quoted(*c.init) +
+                                     " is no date of its format, nor YYYY-MM-DD"};
+    for (const auto& [name, bound] : {std::pair{"--min", &c.min}, std::pair{"--max", &c.max}}) {
+      if (*bound && !date_bound(kind, **bound, &day))
+        return cannot_take(name, **bound, "no date of the box's format, nor YYYY-MM-DD");
+    }
+  }
+  // The starting value and the bounds of a number box are numbers.
   if (c.box == Box::integerbox || c.box == Box::amountbox) {
     const bool whole = c.box == Box::integerbox;
     if (c.init && !read_number(*c.init, whole))
@@ -361,7 +373,11 @@ std::optional<Refusal> read_box_arguments(Command& c, const std::vector<std::str
 }  // namespace
 
 std::optional<double> read_number(std::string_view text, bool whole) {
-  const std::string s(text);
+  // An amount may be written as the field shows it, grouped with commas.
+  std::string s;
+  for (char ch : text) {
+    if (ch != ',' || whole) s += ch;
+  }
   if (s.empty() || s.find_first_not_of("0123456789+-.") != std::string::npos) return std::nullopt;
   char* end = nullptr;
   const double n = std::strtod(s.c_str(), &end);

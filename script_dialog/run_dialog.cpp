@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <tuple>
 #include <utility>
 
 #include "boxes/boxes.h"
@@ -296,16 +295,15 @@ void run_dialog() {
       q.width = size(c.width);
       q.init = c.init.value_or("");
       q.iso = c.iso;
-      for (const auto& [name, given, bound] :
-           {std::tuple{"--min", &c.min, &q.min}, std::tuple{"--max", &c.max, &q.max}}) {
-        if (!*given) continue;
-        // A number bound was read as one with the command line.
-        if (c.box != Box::datebox)
-          *bound = read_number(**given, false).value_or(0);
-        else if (!date_bound(q.kind, **given, bound))
-          refuse(std::string(name) + " \"" + **given + "\": not a date of the box's format",
-                 status_cancel);
-      }
+      // The bounds were read as numbers or dates with the command line.
+      const auto bound = [&](const std::optional<std::string>& given, double unset) {
+        double value = unset;
+        if (!given) return value;
+        if (c.box == Box::datebox) return date_bound(q.kind, *given, &value) ? value : unset;
+        return read_number(*given, false).value_or(unset);
+      };
+      q.min = bound(c.min, q.min);
+      q.max = bound(c.max, q.max);
       r = number_box(o, q);
       break;
     }
