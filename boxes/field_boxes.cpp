@@ -346,7 +346,9 @@ box_result input_box(const box_options& options, const std::string& text, int16_
   const cursor_guard cursor(cursor_guard::kind_then_position);
   field_slot field;
   field.masked = password;
-  field.start_mode = start_mode_of(field_kind::text, password);
+  // A script's input line takes more than its cells, as far as the line
+  // editor holds; a form's text field no more than its width.
+  field.start_mode = static_cast<int16_t>(start_mode_of(field_kind::text, password) | line_long);
   field.start(init);
   return run_field_box(options, text, height, width, field, false);
 }

@@ -52,6 +52,14 @@ class text_view {
   bool scrolls() const { return static_cast<int64_t>(lines_.size()) > rows_; }
 
   void draw() {
+    draw_text();
+    if (scrolls())
+      draw_scroll_bar(top_, s16(left_ + cols_), rows_, static_cast<int64_t>(first_),
+                      static_cast<int64_t>(last_first()), attr_);
+  }
+
+  // The rows in view, without the bar.
+  void draw_text() {
     for (int r = 0; r < rows_; ++r) {
       const std::size_t i = first_ + static_cast<std::size_t>(r);
       const int16_t row = s16(top_ + r);
@@ -61,9 +69,6 @@ class text_view {
         vid_write_run(row, left_, s16(cols_), ' ', attr_);
       }
     }
-    if (scrolls())
-      draw_scroll_bar(top_, s16(left_ + cols_), rows_, static_cast<int64_t>(first_),
-                      static_cast<int64_t>(last_first()), attr_);
   }
 
   // Scrolls for the key: true when the key is one of the view's.
@@ -172,13 +177,13 @@ box_result info_box(const box_options& options, const std::string& text, int16_t
                     int16_t width) {
   if (!save_buffer) return failed("the screen is not open");
   const cursor_guard cursor(cursor_guard::kind_then_position);
-  // No buttons: the text from the first row inside the frame.
-  const laid_text t = lay_out(options, text, height, width, true, text_margin, 2, 0);
+  // No buttons: the text from the second row inside the frame, as in the
+  // other boxes of a text, a blank row above and below it.
+  const laid_text t = lay_out(options, text, height, width, true, text_margin, 4, 0);
   draw_box(options, t.rect);
-  const int rows = t.rect.height() - 2;
-  for (int r = 0; r < rows && static_cast<std::size_t>(r) < t.lines.size(); ++r)
-    draw_line(s16(t.rect.top + 1 + r), s16(t.rect.left + 2), t.rect.width() - text_margin, text,
-              t.lines[static_cast<std::size_t>(r)], palette_of(options).window);
+  text_view view(text, t.lines, s16(t.rect.top + 2), s16(t.rect.left + 2), t.rect.height() - 4,
+                 t.rect.width() - text_margin, palette_of(options).window);
+  view.draw_text();
   box_result r;
   r.answer = answer_ok;
   return r;

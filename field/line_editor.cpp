@@ -201,9 +201,9 @@ int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t t
         }
         break;
       default:
-        // A text that fills the field takes no more characters: typed at its
-        // end, a character replaces the last one.
-        if (len >= width) {
+        // A text that fills the field (or a long line's buffer) takes no
+        // more characters: typed at its end, a character replaces the last.
+        if (len >= ((start & line_long) != 0 ? line_buffer_bytes - 2 : width)) {
           overwrite = true;
           cursor_half_block();
           if (pos >= len) pos = static_cast<int16_t>(len - 1);

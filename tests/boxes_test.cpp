@@ -290,11 +290,16 @@ TEST_F(Boxes, AnEmptyListIsShownAndEndsWithNoItem) {
 
 TEST_F(Boxes, AnInfoBoxStaysOnTheScreenAfterItReturns) {
   begin("");
-  const box_result r = info_box(options, "Please wait", 0, 0);
+  const box_result r = info_box(options, "Please wait\\nworking", 0, 0);
   EXPECT_EQ(r.answer, answer_ok);
-  const int row = row_with(pc::take_snapshot(*machine), "Please wait");
-  EXPECT_GT(row, 0);
-  EXPECT_EQ(attr(row, 40), grey_box);
+  // Sized to its text with a blank row above and below it, shadowed.
+  const pc::Snapshot s = pc::take_snapshot(*machine);
+  EXPECT_EQ(text_at(s, 9, 30, 1), "\xDA");
+  EXPECT_EQ(text_at(s, 14, 48, 1), "\xD9");
+  EXPECT_EQ(text_at(s, 11, 32, 11), "Please wait");
+  EXPECT_EQ(text_at(s, 12, 32, 8), "working ");
+  EXPECT_EQ(attr_at(s, 11, 45), grey_box);
+  EXPECT_EQ(attr_at(s, 15, 31), 0x07);
   EXPECT_EQ(free_windows, window_stack_size);
 }
 
@@ -775,6 +780,9 @@ const InputRow input_rows[] = {
     {"CancelsLetterFromTheButtons", "init", false, "<tab>c", answer_cancel, ""},
     {"ButtonsGoRoundToTheLine", "", false, "<tab><tab><tab>z<enter>", answer_ok, "z"},
     {"EscIsEsc", "init", false, "Ann<esc>", answer_esc, ""},
+    {"ALineLongerThanItsCellsTakesItAll", "", false,
+     "abcdefghijabcdefghijabcdefghijabcdefghijXY<enter>", answer_ok,
+     "abcdefghijabcdefghijabcdefghijabcdefghijXY"},
     {"PasswordGivesWhatWasTyped", "abc", true, "d<enter>", answer_ok, "abcd"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, InputKeys, ::testing::ValuesIn(input_rows), row_name);
@@ -794,6 +802,15 @@ TEST_F(Boxes, AnInputLineStartsAfterItsTextAndAPasswordShowsStars) {
   EXPECT_EQ(text_at(seen(0), 11, 22, 4), "*** ");
   EXPECT_EQ(text_at(seen(1), 11, 22, 5), "**** ");
   EXPECT_EQ(text_at(seen(2), 11, 22, 5), "**** ");
+}
+
+TEST_F(Boxes, ALongInputLineScrollsWithAMarkWhereTextLiesBeyond) {
+  begin(std::string(40, 'a') + "bcd<snap><enter>");
+  input_box(options, "Name", 8, 40, "");
+  // 43 characters in 36 cells: the end in view, the mark in the first cell.
+  EXPECT_EQ(text_at(seen(), 11, 22, 1), "\x1B");
+  EXPECT_EQ(text_at(seen(), 11, 54, 4), "abcd");
+  EXPECT_EQ(seen().col, 58);
 }
 
 // --- Number and date boxes --------------------------------------------------------

@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "", "Copying", 23, 0, "ended", ""},
         // the alternate screen took the box with it
         TerminalRow{"InfoboxStaysAfterItsEnd", 80, 25, "DIALOG --infobox 'Please wait' 8 40", "",
-                    "Please wait", 8, 20, "│ Please wait", ""}),
+                    "Please wait", 9, 20, "│ Please wait", ""}),
     row_name);
 
 }  // namespace
