@@ -92,6 +92,6 @@ int main(int argc, char** argv) {
   };
   info.own_command_line = take_arguments;
   info.centred = true;
-  info.reads_standard_input = true;  // the gauge's percentages
+  info.script_streams = true;  // the gauge's percentages; the answer with --stdout
   return corvana::host::host_main(argc, argv, info);
 }

@@ -356,6 +356,10 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalRow{"KeysFromTheTerminalWhenInputIsAPipe", 80, 25,
                     "echo x | DIALOG --menu Pick 12 40 3 a one b two", "Down Enter", "Pick", 7, 20,
                     "│ Pick", "b"},
+        // --stdout into a pipe or file: drawn on the terminal all the same
+        TerminalRow{"StdoutReadByTheScriptDrawsOnTheTerminal", 80, 25,
+                    "sh -c \"DIALOG --stdout --menu Pick 12 40 3 a one b two | cat >&2\"",
+                    "Down Enter", "Pick", 7, 20, "│ Pick", "b"},
         TerminalRow{"GaugeReadsAPipe", 80, 25,
                     "(echo 40; echo XXX; echo 60; echo Copying; echo XXX; sleep 1) | DIALOG "
                     "--gauge Start 8 40 0 && echo ended",

@@ -102,15 +102,22 @@ std::optional<std::string> missing_need(const ProgramArguments& given,
   return std::nullopt;
 }
 
-// A program that reads its own standard input, when that is a pipe or a
-// file, keeps it under another descriptor, and the process's terminal takes
-// its place for the keys.
-void take_keys_from_the_terminal(const ProgramInfo& info, MachineDescription& machine) {
-  if (!info.reads_standard_input || isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
+// A program whose standard input or output is a script's pipe or file keeps
+// it under another descriptor, and the process's terminal takes its place
+// for the keys and the screen.
+void use_the_terminal_in_their_place(const ProgramInfo& info, MachineDescription& machine) {
+  const bool in = isatty(STDIN_FILENO), out = isatty(STDOUT_FILENO);
+  if (!info.script_streams || (in && out)) return;
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return;  // then the front end says that there is no terminal
-  machine.standard_input = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 20);
-  dup2(tty, STDIN_FILENO);
+  if (!in) {
+    machine.standard_input = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 20);
+    dup2(tty, STDIN_FILENO);
+  }
+  if (!out) {
+    machine.standard_output = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 20);
+    dup2(tty, STDOUT_FILENO);
+  }
   close(tty);
 }
 
@@ -259,7 +266,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
     headless.emplace(std::move(options->keys));
     catch_headless_signals();
   } else {
-    take_keys_from_the_terminal(info, options->machine);
+    use_the_terminal_in_their_place(info, options->machine);
     try {
       terminal.emplace(info.centred);
     } catch (const std::runtime_error& e) {
@@ -282,7 +289,8 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
     }
     // What the program wrote to its handles (a dialog's answer), now that it
     // cannot land on the screen.
-    for (const auto& [handle, bytes] : machine.handle_output) write_all(handle, bytes);
+    for (const auto& [handle, bytes] : machine.handle_output)
+      write_all(handle == 1 ? machine.description().standard_output : handle, bytes);
     for (const std::string& line : machine.error_lines)
       std::fprintf(stderr, "%s: %s\n", info.name, line.c_str());
     bool reported = true;

@@ -62,10 +62,11 @@ struct ProgramInfo {
   // On a terminal larger than the screen, the screen shows in its middle,
   // as a dialog is centred; otherwise at the terminal's top left corner.
   bool centred = false;
-  // The program reads its standard input itself (DOS handle 0): where that
-  // is no terminal, the terminal host reads the keys from the process's
-  // terminal (/dev/tty) instead, as a dialog fed by a pipe does.
-  bool reads_standard_input = false;
+  // The program's standard input and output are a script's (DOS handles 0
+  // and 1, which it reads and writes itself): where either is no terminal,
+  // the terminal host reads the keys, or draws, on the process's terminal
+  // (/dev/tty) in its place, as a dialog fed by a pipe or read by one does.
+  bool script_streams = false;
 };
 
 // Exit statuses besides the program's own exit code.

@@ -77,9 +77,9 @@ struct MachineDescription {
   // number (dos_handle_write): the standard three unless the host says which
   // it has open.
   std::vector<int> inherited_handles{0, 1, 2};
-  // The host's descriptor that handle 0 reads: standard input, or where the
-  // host moved it to read keys from the terminal in its place.
-  int standard_input = 0;
+  // The host's descriptors of handles 0 and 1: standard input and output,
+  // or where the host moved them to use the terminal in their place.
+  int standard_input = 0, standard_output = 1;
   bool operator==(const MachineDescription&) const = default;
 };
 
