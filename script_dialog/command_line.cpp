@@ -150,16 +150,11 @@ const ValueSpec values[] = {
      }},
     {"--date-format",
      [](Command& c, std::string_view name, std::string_view v) -> std::optional<Refusal> {
-       constexpr std::pair<std::string_view, FieldKind> formats[] = {
-           {"m/d/yy", FieldKind::date_mdyy},
-           {"m/yy", FieldKind::date_myy},
-           {"m/d/yyyy", FieldKind::date_mdyyyy},
-           {"m/yyyy", FieldKind::date_myyyy}};
-       for (const auto& [format, kind] : formats) {
-         if (v == format) {
-           c.date_kind = kind;
-           return std::nullopt;
-         }
+       // The date kinds only, by the names a form's fields take too.
+       field_kind kind = field_kind::text;
+       if (field_kind_named(std::string(v), &kind) && kind >= field_kind::date_mdyy) {
+         c.date_kind = kind;
+         return std::nullopt;
        }
        return cannot_take(name, v, "the formats are m/d/yy, m/yy, m/d/yyyy and m/yyyy");
      }},
@@ -248,21 +243,6 @@ class BoxArguments {
   std::optional<Refusal> refusal_;
 };
 
-std::optional<FieldKind> kind_named(std::string_view name) {
-  constexpr std::pair<std::string_view, FieldKind> kinds[] = {{"text", FieldKind::text},
-                                                              {"upper", FieldKind::upper},
-                                                              {"integer", FieldKind::integer},
-                                                              {"amount", FieldKind::amount},
-                                                              {"m/d/yy", FieldKind::date_mdyy},
-                                                              {"m/yy", FieldKind::date_myy},
-                                                              {"m/d/yyyy", FieldKind::date_mdyyyy},
-                                                              {"m/yyyy", FieldKind::date_myyyy}};
-  for (const auto& [n, kind] : kinds) {
-    if (n == name) return kind;
-  }
-  return std::nullopt;
-}
-
 // Reads the box's arguments into c; the refusal where they do not do.
 std::optional<Refusal> read_box_arguments(Command& c, const std::vector<std::string_view>& args) {
   BoxArguments a(c, args);
@@ -321,13 +301,11 @@ std::optional<Refusal> read_box_arguments(Command& c, const std::vector<std::str
         FormField f;
         f.label = *a.text("label");
         const std::string_view kind = *a.text("type");
-        const std::optional<FieldKind> k = kind_named(kind);
-        if (!k) {
+        if (!field_kind_named(std::string(kind), &f.kind)) {
           a.fail("the field type " + quoted(kind) +
                  " is none of text, upper, integer, amount, m/d/yy, m/yy, m/d/yyyy, m/yyyy");
           break;
         }
-        f.kind = *k;
         const std::optional<int> w = a.size("field width");
         if (!w) break;
         if (*w < 1 || *w > 78) {
@@ -347,7 +325,7 @@ std::optional<Refusal> read_box_arguments(Command& c, const std::vector<std::str
   // A date box's starting date and bounds are dates of its format, or ISO.
   if (c.box == Box::datebox) {
     double day = 0;
-    const auto kind = static_cast<corvana::field_kind>(c.date_kind);
+    const field_kind kind = c.date_kind;
     if (c.init && !c.init->empty() && !date_bound(kind, *c.init, &day))
       return Refusal{status_esc, c.box_option + ": the starting date " + quoted(*c.init) +
                                      " is no date of its format, nor YYYY-MM-DD"};

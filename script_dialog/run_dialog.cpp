@@ -289,7 +289,7 @@ void run_dialog() {
       number_request q;
       q.kind = c.box == Box::integerbox  ? field_kind::integer
                : c.box == Box::amountbox ? field_kind::amount
-                                         : static_cast<field_kind>(c.date_kind);
+                                         : c.date_kind;
       q.text = text;
       q.height = size(c.height);
       q.width = size(c.width);
@@ -310,8 +310,8 @@ void run_dialog() {
     case Box::form: {
       std::vector<form_field> fields;
       for (const FormField& f : c.fields)
-        fields.push_back({cp.from_utf8(f.label), static_cast<field_kind>(f.kind),
-                          static_cast<int16_t>(f.width), cp.from_utf8(f.init)});
+        fields.push_back(
+            {cp.from_utf8(f.label), f.kind, static_cast<int16_t>(f.width), cp.from_utf8(f.init)});
       r = form_box(o, text, size(c.height), size(c.width), size(c.list_height), fields, c.iso);
       break;
     }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "boxes/boxes.h"
+
 namespace corvana::script_dialog {
 
 enum class Box {
@@ -33,9 +35,6 @@ enum class Box {
   menu_file,
 };
 
-// The kinds of a form's field and of the date box, with the date formats.
-enum class FieldKind { text, upper, integer, amount, date_mdyy, date_myy, date_mdyyyy, date_myyyy };
-
 struct ListItem {
   std::string tag, item;
   bool on = false;  // a check or radio list's mark
@@ -43,7 +42,7 @@ struct ListItem {
 
 struct FormField {
   std::string label;
-  FieldKind kind = FieldKind::text;
+  field_kind kind = field_kind::text;  // the boxes' kinds, named as a script names them
   int width = 0;
   std::string init;  // as the user would type it
 };
@@ -69,7 +68,7 @@ struct Command {
 
   // The typed-field boxes: the date format (the date box's kind), the bounds
   // and whether the answer is written in ISO form.
-  FieldKind date_kind = FieldKind::date_mdyy;
+  field_kind date_kind = field_kind::date_mdyy;
   // The bounds as written: numbers for the number boxes, dates (in the
   // box's format or as YYYY-MM-DD) for the date box, read on the machine.
   std::optional<std::string> min, max;
