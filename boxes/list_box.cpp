@@ -293,8 +293,17 @@ box_result list_box(const box_options& options, list_kind kind, const std::strin
 box_result menu_file_box(const box_options& options, const std::string& file_name) {
   if (!save_buffer) return failed("the screen is not open");
   const cursor_guard cursor(cursor_guard::kind_then_position);
+  // A file that is not read whole leaves its menu in the table as far as it
+  // was read, under a number the loader does not tell: the slot that was
+  // empty before and is taken after is given back.
+  bool taken[menu_slots + 1] = {};
+  for (int16_t k = 1; k <= menu_slots; ++k) taken[k] = get_menu(k) != nullptr;
   const int16_t n = load_menu(file_name.c_str());
-  if (n == 0) return failed("the menu file could not be loaded");
+  if (n == 0) {
+    for (int16_t k = 1; k <= menu_slots; ++k)
+      if (!taken[k] && get_menu(k)) release_menu(k);
+    return failed("the menu file could not be loaded");
+  }
   const menu_record* menu = get_menu(n);
   // The menu in its own colours: its items, its bar, its items not available.
   box_options own = options;

@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "field/field.h"
 #include "library_case.h"
+#include "menu/menu.h"
 #include "pc/headless_front_end.h"
 #include "screen/screen_state.h"
 #include "window/window.h"
@@ -1094,6 +1095,16 @@ TEST_F(Boxes, AMenuFileThatDoesNotLoadSaysSoAndFails) {
   EXPECT_FALSE(r.error.empty());
   EXPECT_GE(row_with(seen(), "Could not"), 0);
   EXPECT_EQ(free_windows, window_stack_size);
+}
+
+TEST_F(Boxes, AMenuFileReadInPartLeavesNoMenuBehind) {
+  std::filesystem::copy_file(std::filesystem::path(CORVANA_MENUS) / "shortitm.mnu",
+                             drive_c.path() / "SHORTITM.MNU");
+  begin("<snap><enter><enter><enter><enter>");
+  const box_result r = menu_file_box(options, "C:\\SHORTITM.MNU");
+  EXPECT_EQ(r.answer, answer_failed);
+  EXPECT_GE(row_with(seen(), "SHORTITM.MNU"), 0);
+  for (int16_t k = 1; k <= menu_slots; ++k) EXPECT_EQ(get_menu(k), nullptr) << k;
 }
 
 }  // namespace
