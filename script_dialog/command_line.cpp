@@ -142,7 +142,7 @@ const ValueSpec values[] = {
      }},
     {"--output-fd",
      [](Command& c, std::string_view name, std::string_view v) -> std::optional<Refusal> {
-       // Whether the handle is open is the machine's to say, before any box.
+       // Whether it is open the host says, before anything is drawn.
        const std::optional<long> fd = read_whole(v);
        if (!fd || v.empty()) return cannot_take(name, v, "not a file descriptor's number");
        c.output_fd = static_cast<int>(*fd);
