@@ -230,7 +230,8 @@ int16_t start_mode_of(field_kind kind, bool password = false) {
   // The library's typed fields start as the library's do; a text line
   // starts after its text, inserting.
   if (!is_text(kind)) return line_at_start;
-  return static_cast<int16_t>(line_after_text | (password ? line_masked : 0));
+  return static_cast<int16_t>(line_after_text | (password ? line_masked : 0) |
+                              (kind == field_kind::upper ? line_upper : 0));
 }
 
 // The key loop of the boxes of fields, for one field or a form of them, with

@@ -209,7 +209,9 @@ int16_t edit_line(char* text, int16_t row, int16_t col, int16_t width, int16_t t
           if (pos >= len) pos = static_cast<int16_t>(len - 1);
         }
         if (accepts(key)) {
-          edit_buffer(buf, pos, len, static_cast<char>(key), overwrite ? 4 : 1);
+          const bool capital = (start & line_upper) != 0 && key >= 'a' && key <= 'z';
+          const auto typed = static_cast<char>(capital ? key - ('a' - 'A') : key);
+          edit_buffer(buf, pos, len, typed, overwrite ? 4 : 1);
           ++pos;
           if (!overwrite) ++len;
           len = std::max(len, pos);

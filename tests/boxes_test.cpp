@@ -993,6 +993,14 @@ const FormRow form_rows[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Rows, FormKeys, ::testing::ValuesIn(form_rows), row_name);
 
+TEST_F(Boxes, AnUpperCaseFieldShowsCapitalsAsTheyAreTyped) {
+  begin("<tab><tab><tab>ab1c<snap><enter>");
+  form_box(options, "Who", 0, 0, 4, form_fields, false);
+  const int r = row_with(seen(), "Code");
+  ASSERT_GT(r, 0);
+  EXPECT_EQ(text_at(seen(), r, col_of(seen(), r, "Code") + 6, 5), "AB1C ");
+}
+
 TEST_F(Boxes, AFormShowsItsLabelsAndFieldsInColumnsAndScrolls) {
   begin("<snap><tab><tab><snap><enter>");
   form_box(options, "Who", 0, 0, 2, form_fields, false);

@@ -42,14 +42,16 @@ int16_t edit_field(int16_t row, int16_t col, int16_t width, int16_t type, uint8_
 
 // How the line editor starts: the library's fields on the text's first
 // character, overwriting; an input line of a script's dialog after its text,
-// inserting; either may show each character as '*' (a password), and may
+// inserting; either may show each character as '*' (a password), may
 // take more characters than it has cells, up to the editor's buffer,
-// scrolling as it does for a long starting text.
+// scrolling as it does for a long starting text, and may make every letter
+// typed a capital.
 enum line_start : int16_t {
   line_at_start = 0,
   line_after_text = 1,  // flag
   line_masked = 2,      // flag
   line_long = 4,        // flag
+  line_upper = 8,       // flag
 };
 
 // Edits `text` in the field; unless the user leaves with Esc the edited text
