@@ -14,6 +14,11 @@
 //                      one's echo has come and gone quiet; prints the bytes
 //                      sent (NAME), of which those that change the cursor's
 //                      shape (CSI n SP q) are counted apart (NAME_shape)
+//       --press NAME=N:BYTES  types BYTES (one key, an escape sequence
+//                      perhaps) N times, each once what the last one made
+//                      has come and gone quiet; prints the bytes sent
+//                      (NAME) and the median time from a key to the last
+//                      byte it made (NAME_us)
 //       --send CHARS   types CHARS at once
 //       --screen FILE  writes the screen's text to FILE
 //     then prints the peak memory, kills the program's session and reaps it.
@@ -470,6 +475,32 @@ static int run_pty(int argc, char** argv) {
       printf("%.*s %ld\n%.*s_shape %ld\n", name, arg,
              bytes_seen - before - (shape_bytes - shape_before), name, arg,
              shape_bytes - shape_before);
+    } else if (strcmp(step, "--press") == 0) {
+      char* count_end;
+      const char* eq = strchr(arg, '=');
+      const long presses = eq ? strtol(eq + 1, &count_end, 10) : 0;
+      if (presses < 1 || presses > 1000 || *count_end != ':') return 2;
+      const char* key = count_end + 1;
+      int64_t took[1000];
+      const long before = bytes_seen;
+      for (long n = 0; n < presses; ++n) {
+        const int64_t sent = now_ns();
+        if (write(master, key, strlen(key)) != (ssize_t)strlen(key)) die("typing");
+        const int64_t deadline = sent + (int64_t)DEADLINE_MS * 1000000;
+        int64_t last = 0;
+        while (!(last = drain(ECHO_QUIET_MS)) && now_ns() < deadline) {
+        }
+        took[n] = last ? last - sent : 0;
+      }
+      // The median, by insertion: a thousand at most.
+      for (long a = 1; a < presses; ++a)
+        for (long j = a; j > 0 && took[j - 1] > took[j]; --j) {
+          const int64_t t = took[j];
+          took[j] = took[j - 1], took[j - 1] = t;
+        }
+      const int name = (int)(eq - arg);
+      printf("%.*s %ld\n%.*s_us %lld\n", name, arg, bytes_seen - before, name, arg,
+             (long long)took[presses / 2] / 1000);
     } else if (strcmp(step, "--screen") == 0) {
       FILE* f = fopen(arg, "w");
       for (int r = 0; f && r < ROWS; ++r) fprintf(f, "%s\n", grid[r]);

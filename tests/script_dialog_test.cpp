@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "dialog_cases.h"
 #include "emulated.h"
 #include "patience.h"
 #include "terminal_tmux.h"
@@ -32,12 +33,14 @@ std::string read_all(const std::filesystem::path& p) {
 }
 
 // corvana-dialog with `args` and the key script `keys`, its standard input
-// from `input`, descriptor 3 open to a file, the last screen in --screen.
+// from `input`, descriptor 3 open to a file, the last screen in --screen, in
+// a folder of the files the table's rows name.
 DialogRun run_dialog(std::vector<std::string> args, const std::string& keys,
                      const std::string& input = "") {
   TempDir dir;
   const auto file = [&](const char* name) { return (dir.path() / name).string(); };
   std::ofstream(file("in"), std::ios::binary) << input;
+  write_dialog_files(dir.path());
   std::vector<std::string> command{CORVANA_DIALOG, "--keys", keys,        "--screen",
                                    file("screen"), "--dump", file("dump")};
   command.insert(command.end(), args.begin(), args.end());
@@ -46,6 +49,7 @@ DialogRun run_dialog(std::vector<std::string> args, const std::string& keys,
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
   posix_spawn_file_actions_addopen(&actions, 0, file("in").c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, file("out").c_str(), O_WRONLY | O_CREAT, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, file("err").c_str(), O_WRONLY | O_CREAT, 0600);
@@ -66,181 +70,21 @@ DialogRun run_dialog(std::vector<std::string> args, const std::string& keys,
   return r;
 }
 
-struct Row {
-  const char* name;
-  std::vector<std::string> args;
-  std::string keys;
-  int status;
-  std::string err;         // standard error, byte for byte
-  std::string out = "";    // standard output
-  std::string fd3 = "";    // descriptor 3
-  std::string shows = "";  // a text the last screen holds
-};
-
-class DialogRuns : public ::testing::TestWithParam<Row> {};
+class DialogRuns : public ::testing::TestWithParam<DialogCase> {};
 
 TEST_P(DialogRuns, GiveWhiptailsStatusAndAnswer) {
-  const Row& row = GetParam();
-  const DialogRun r = run_dialog(row.args, row.keys);
+  const DialogCase& row = GetParam();
+  const DialogRun r = run_dialog(row.args, row.keys, row.input);
   EXPECT_EQ(r.status, row.status);
   EXPECT_EQ(r.err, row.err);
-  EXPECT_EQ(r.out, row.out);
+  if (row.out) {
+    EXPECT_EQ(r.out, *row.out);
+  }
   EXPECT_EQ(r.fd3, row.fd3);
   EXPECT_NE((r.screen + r.dump).find(row.shows), std::string::npos) << r.screen;
 }
 
-const std::vector<std::string> menu{"--menu", "Pick", "12",  "40", "4",    "a",
-                                    "one",    "b",    "two", "c",  "three"};
-const std::vector<std::string> checklist{"--checklist", "Pick", "12",  "40",  "4", "a",     "one",
-                                         "on",          "b",    "two", "off", "c", "three", "ON"};
-
-std::vector<std::string> with(std::vector<std::string> front, const std::vector<std::string>& box) {
-  front.insert(front.end(), box.begin(), box.end());
-  return front;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rows, DialogRuns,
-    ::testing::Values(
-        Row{"MsgboxOkIsZero", {"--msgbox", "Hello", "8", "40"}, "<Enter>", 0, ""},
-        Row{"MsgboxEscIs255", {"--msgbox", "Hello", "8", "40"}, "<Esc>", 255, ""},
-        Row{"YesIsZero", {"--yesno", "Go on?", "8", "40"}, "<Enter>", 0, ""},
-        Row{"NoIsOne", {"--yesno", "Go on?", "8", "40"}, "<Tab><Enter>", 1, ""},
-        Row{"DefaultnoStartsOnNo",
-            {"--defaultno", "--yesno", "Go on?", "8", "40"},
-            "<Enter>",
-            1,
-            ""},
-        Row{"MenuTagWithoutLineEnd", menu, "<Down><Enter>", 0, "b"},
-        Row{"MenuCancelWritesNothing", menu, "<Tab><Right><Enter>", 1, ""},
-        Row{"MenuEscWritesNothing", menu, "<Down><Esc>", 255, ""},
-        Row{"ChecklistTagsQuotedAndSpaced", checklist, "<Enter>", 0, "\"a\" \"c\""},
-        Row{"ChecklistSpaceToggles", checklist, "<Space><Down><Space><Enter>", 0, "\"b\" \"c\""},
-        Row{"SeparateOutputOneTagALine", with({"--separate-output"}, checklist), "<Enter>", 0,
-            "a\nc\n"},
-        Row{"ChecklistNoneMarkedIsEmpty", checklist, "<Space><Down><Down><Space><Enter>", 0, ""},
-        Row{"RadiolistLastMarkWins",
-            {"--radiolist", "Pick", "12", "40", "3", "a", "one", "on", "b", "two", "on"},
-            "<Enter>",
-            0,
-            "b"},
-        Row{"OutputFdTakesTheAnswer", with({"--output-fd", "3"}, menu), "<Enter>", 0, "", "", "a"},
-        Row{"StdoutTakesTheAnswer", with({"--stdout"}, menu), "<Enter>", 0, "", "a"},
-        Row{"OutputFdNotOpenIsRefusedUndrawn", with({"--output-fd", "9"}, menu), "<Enter>", 255,
-            "corvana-dialog: file descriptor 9 is not open\n"},
-        Row{"TextboxMissingFile",
-            {"--textbox", "/nonexistent/file", "10", "40"},
-            "<Enter>",
-            255,
-            "corvana-dialog: /nonexistent/file: No such file or directory\n"},
-        Row{"TextboxOfADirectory",
-            {"--textbox", "/", "10", "40"},
-            "<Enter>",
-            255,
-            "corvana-dialog: /: Is a directory\n"},
-        Row{"InfoboxStaysOnTheScreen",
-            {"--infobox", "Please wait", "8", "40"},
-            "",
-            0,
-            "",
-            "",
-            "",
-            "Please wait"},
-        Row{"TextsShownInCodePage437",
-            {"--infobox", "Café ½", "8", "40"},
-            "",
-            0,
-            "",
-            "",
-            "",
-            "Café ½"},
-        Row{"BacktitleOnTheTopRow",
-            {"--backtitle", "Setup", "--msgbox", "Hello", "8", "40"},
-            "<Enter>",
-            0,
-            "",
-            "",
-            "",
-            "Setup"},
-        Row{"InputTypedAfterItsStartInInsertMode",
-            {"--inputbox", "Name", "8", "40", "init"},
-            "Ann<Enter>",
-            0,
-            "initAnn"},
-        Row{"PasswordAnswerIsTheTextTyped",
-            {"--passwordbox", "Key", "8", "40"},
-            "pw<Enter>",
-            0,
-            "pw"},
-        Row{"AmountAnswerGroupedAsTheFieldShowsIt",
-            {"--amountbox", "Sum", "8", "40", "1234.5"},
-            "<Enter>",
-            0,
-            "1,234.50"},
-        Row{"DateAnswerInIsoForm",
-            {"--iso", "--datebox", "Due", "8", "40", "2027-03-04"},
-            "<Enter>",
-            0,
-            "2027-03-04"},
-        Row{"FormAnswersOneALine",
-            {"--form", "F", "0", "0", "2", "Name", "upper", "10", "ann", "N", "integer", "5", "7"},
-            "<Enter>",
-            0,
-            "ANN\n7\n"},
-        Row{"NumberOutsideItsBoundsRefusedAndTheFieldStays",
-            {"--max", "10", "--integerbox", "Count", "8", "40"},
-            "20<Enter><snap><Enter><BS><BS>7<Enter>",
-            0,
-            "7",
-            "",
-            "",
-            "between -32768 and 10"},
-        Row{"DateBeforeItsMinRefusedAndTheFieldStays",
-            {"--min", "2027-01-01", "--datebox", "Due", "8", "40", "2026-12-31"},
-            "<Enter><snap><Enter><Esc>",
-            255,
-            "",
-            "",
-            "",
-            "the date must be between"},
-        Row{"DefaultItemStartsTheBar", with({"--default-item", "c"}, menu), "<Enter>", 0, "c"},
-        Row{"NocancelLeavesOnlyOk", with({"--nocancel"}, menu), "<Tab><Right><Enter>", 0, "a"},
-        Row{"LetterMovesToItsTag", menu, "c<Enter>", 0, "c"},
-        Row{"DashDashBeforeAListsItems",
-            {"--menu", "Pick", "12", "40", "4", "--", "-a", "one", "-b", "two"},
-            "<Down><Enter>",
-            0,
-            "-b"},
-        Row{"MenuFileAnswersTheItemsNumber",
-            {"--menu-file", CORVANA_MENUS "/accounts.mnu"},
-            "<Down><Enter>",
-            0,
-            "2"},
-        Row{"MenuFileThatDoesNotLoadIs255",
-            {"--menu-file", CORVANA_MENUS "/badattr.mnu"},
-            "<snap><Enter><Enter>",
-            255,
-            "corvana-dialog: --menu-file: the menu file could not be loaded\n",
-            "",
-            "",
-            "Missing one of the attributes"},
-        Row{"MenuFileMissingIs255",
-            {"--menu-file", "/nonexistent.mnu"},
-            "",
-            255,
-            "corvana-dialog: /nonexistent.mnu: No such file or directory\n"},
-        Row{"UnknownOptionDrawsNothing",
-            {"--bogus", "--msgbox", "Hello", "8", "40"},
-            "",
-            1,
-            "corvana-dialog: --bogus: unknown option\nTry 'corvana-dialog --help'.\n"},
-        Row{"MissingBoxArgumentIs255",
-            {"--msgbox", "Hello", "8"},
-            "",
-            255,
-            "corvana-dialog: --msgbox: needs width (--msgbox <text> <height> <width>)\nTry "
-            "'corvana-dialog --help'.\n"}),
-    row_name);
+INSTANTIATE_TEST_SUITE_P(Rows, DialogRuns, ::testing::ValuesIn(dialog_cases()), row_name);
 
 // The gauge reads its percentages and XXX blocks from standard input, to its
 // end, and answers nothing.

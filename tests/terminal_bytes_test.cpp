@@ -1,10 +1,10 @@
 // The bytes a terminal receives from the programs, run in a pseudo-terminal
 // under each kind of terminal the terminal tests use, measured by bench/bytes
 // as bench/run measures them for the README: the installer's first screen,
-// and a character typed into every field of the installer and of the tour's
-// fields chapter. Bytes are not noisy, so each figure is pinned exactly: a
-// change that sends more fails here, and one that sends less updates the
-// table.
+// a character typed into every field of the installer and of the tour's
+// fields chapter and into corvana-dialog's input box, and a move of the bar
+// in corvana-dialog's menus of 10, 1,000 and 10,000 items. Bytes are not noisy, so each figure is
+// pinned exactly: a change that sends more fails here, and one that sends less updates the table.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -96,6 +96,18 @@ constexpr Row rows[] = {
     {"month_yyyy",
      "a month typed over the same digits moved the cursor by its address: 4 a character",
      {7, 7, 7, 7, 7, 7, 7}},
+    {"dialog_input",
+     "the input box's line drawn again from its start at each character inserted",
+     {11, 11, 11, 11, 11, 11, 11}},
+    {"dialog_move_10",
+     "a move of the bar drew the whole list again rather than the two rows it changes",
+     {855, 819, 819, 819, 675, 711, 819}},
+    {"dialog_move_1000",
+     "a move in a list of a thousand drew again what the move leaves as it was",
+     {806, 770, 770, 770, 626, 662, 770}},
+    {"dialog_move_10000",
+     "a list of ten thousand drew rows out of view, or its scroll bar whole, at each move",
+     {820, 784, 784, 784, 640, 676, 784}},
 };
 
 class TerminalBytes : public ::testing::TestWithParam<std::size_t> {};
@@ -115,13 +127,15 @@ TEST_P(TerminalBytes, EachFieldEchoesACharacterInAtMostTwoBytes) {
     EXPECT_EQ(f.bytes, row.bytes[column]);
     // A shape change is counted apart; every other field figure is held to its goal.
     const std::string name = row.figure;
-    if (f.characters > 0 && !name.ends_with("_shape")) {
+    if (f.characters > 0 && !name.ends_with("_shape") && !name.starts_with("dialog_move")) {
       EXPECT_LE(f.bytes, 2 * f.characters);
     }
   }
   // The first screen at most twice what it is on a terminal whose clear keeps the colour set.
   EXPECT_LE(figures.at("first_screen").bytes, 2 * rows[0].bytes[0]);
   EXPECT_LE(figures.at("first_screen_c").bytes, 2 * rows[1].bytes[0]);
+  // A key costs no more in a list of ten thousand than in one of ten.
+  EXPECT_LE(figures.at("dialog_move_10000").bytes, figures.at("dialog_move_10").bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(, TerminalBytes, ::testing::Range<std::size_t>(0, terms.size()),
