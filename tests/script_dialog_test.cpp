@@ -116,6 +116,18 @@ TEST(DialogTextbox, ShowsItsFileOrRefusesIt) {
   EXPECT_EQ(run_dialog({"--textbox", big, "10", "40"}, "<End><Enter>").status, 0);
 }
 
+// --version says the program's name and version on standard output; no
+// box at all is whiptail's 255 with its usage pointed to.
+TEST(DialogHelp, VersionAndNoBox) {
+  const DialogRun version = run_dialog({"--version"}, "");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("corvana-dialog ", 0), 0u) << version.out;
+  const DialogRun none = run_dialog({}, "");
+  EXPECT_EQ(none.status, 255);
+  EXPECT_NE(none.err.find("no box given"), std::string::npos) << none.err;
+  EXPECT_EQ(none.screen, "");
+}
+
 // A refusal draws nothing: no screen is written, as no terminal is touched.
 TEST(DialogRefusals, LeaveNoScreen) {
   const DialogRun r = run_dialog({"--pop-effect", "8", "--msgbox", "Hello", "8", "40"}, "<Enter>");
