@@ -92,6 +92,8 @@ std::vector<text_line> break_lines(std::string_view text, int width, bool escape
 }
 
 std::vector<text_line> box_text_lines(std::string_view text, int width, int margin, bool escapes) {
+  // No text takes no rows.
+  if (text.empty()) return {};
   return break_lines(text, (width > 0 ? std::min<int>(width, screen_cols) : screen_cols) - margin,
                      escapes);
 }
@@ -102,7 +104,7 @@ int16_t draw_box_text(const box_rect& rect, std::string_view text,
   for (int r = 0; r < rows; ++r)
     draw_line(s16(rect.top + 1 + r), s16(rect.left + 2), rect.width() - 4, text,
               lines[static_cast<std::size_t>(r)], attr);
-  return s16(rect.top + 1 + rows + (rows > 0 ? 1 : 0));
+  return s16(rect.top + 1 + rows + 1);
 }
 
 int widest(std::string_view text, const std::vector<text_line>& lines) {

@@ -36,13 +36,14 @@ std::vector<text_line> break_lines(std::string_view text, int width, bool escape
 // The widest of the lines, in columns.
 int widest(std::string_view text, const std::vector<text_line>& lines);
 // The lines of a box's text: broken to the box's width less `margin`, or to
-// the screen's for a box of width 0, sized to what it holds.
+// the screen's for a box of width 0, sized to what it holds; none for an
+// empty text.
 std::vector<text_line> box_text_lines(std::string_view text, int width, int margin = 4,
                                       bool escapes = true);
 // Writes the text's lines from the first row inside the box, as many as
 // leave a blank row and one more above `last`, the last row the box's list or
 // field may take: the row the list or field starts on, a blank row below the
-// text.
+// text (below the top edge where there is no text).
 int16_t draw_box_text(const box_rect& rect, std::string_view text,
                       const std::vector<text_line>& lines, int last, uint8_t attr);
 // Writes the line into `width` cells at (row, col) in attr, blanks after it.

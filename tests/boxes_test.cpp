@@ -1085,7 +1085,10 @@ TEST_F(Boxes, AMenuFileShowsItsTitleAndItsOwnColours) {
   begin("<snap><enter>");
   menu_file_box(options, "C:\\ACCOUNTS.MNU");
   const pc::Snapshot& s = seen();
-  EXPECT_GE(row_with(s, " Accounts "), 0);
+  const int title = row_with(s, " Accounts ");
+  EXPECT_GE(title, 0);
+  // No text above the items: the first a blank row below the top edge.
+  EXPECT_EQ(row_with(s, "Open a ledger"), title + 2);
   const int open = row_with(s, "Open a ledger");
   const int print = row_with(s, "Print statements");
   const int close = row_with(s, "Close the ledger");
