@@ -123,7 +123,7 @@ class GaugeInput {
         std::string percent, text, l;
         if (!read_line(percent)) return false;
         while (read_line(l) && l != "XXX") text += (text.empty() ? "" : "\n") + l;
-        if (const auto p = read_number(percent, true)) step.percent = clamp(*p);
+        if (const auto p = read_number(trimmed(percent), true)) step.percent = clamp(*p);
         step.new_text = true;
         step.text = code_page.from_utf8(text);
         return true;
