@@ -18,8 +18,10 @@ box_result gauge_box(const box_options& options, const std::string& text, int16_
   const cursor_guard cursor(cursor_guard::kind_then_position);
   std::string shown = text;
   std::vector<text_line> lines = box_text_lines(shown, width);
-  const int w = width > 0 ? width : std::max(widest(shown, lines) + 8, 40);
-  const int h = height > 0 ? height : static_cast<int>(lines.size()) + 5;
+  // Sized to its text: two blank rows between the text and the bar, one
+  // below it.
+  const int w = width > 0 ? width : std::max(widest(shown, lines) + 8, 12);
+  const int h = height > 0 ? height : static_cast<int>(lines.size()) + 6;
   const box_rect rect = place_box(options, h, w, 6);
   const box_window window(options, rect);
   if (!window.is_open()) return failed("the window stack is full");

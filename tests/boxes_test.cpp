@@ -1047,6 +1047,20 @@ TEST_F(Boxes, AGaugeFillsItsBarAndTakesANewText) {
   EXPECT_EQ(pc::take_snapshot(*machine).cells, before.cells);
 }
 
+TEST_F(Boxes, AGaugeSizedToItsTextHasItsBarTwoRowsBelowIt) {
+  begin("");
+  std::vector<pc::Snapshot> shown;
+  gauge_box(options, "Working on it", 0, 0, 30, [&](gauge_step&) {
+    shown.push_back(pc::take_snapshot(*machine));
+    return false;
+  });
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(text_at(shown[0], 9, 29, 1), "\xDA");
+  EXPECT_EQ(text_at(shown[0], 15, 49, 1), "\xD9");
+  EXPECT_EQ(text_at(shown[0], 10, 31, 13), "Working on it");
+  EXPECT_EQ(text_at(shown[0], 13, 38, 3), "30%");
+}
+
 // --- A menu file's menu ---------------------------------------------------------------
 
 struct MenuFileRow {
