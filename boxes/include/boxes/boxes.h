@@ -14,10 +14,13 @@
 // characters) and a line end both break a line, and a line longer than the
 // box breaks at its last blank that fits.
 //
-// Keys of every box: Tab and Shift-Tab move between the list or field and
-// the buttons, Left and Right between the buttons, Enter chooses the button
-// in focus (from a list or field: the first button), a button's first letter
-// chooses it, Esc ends with answer_esc.
+// Keys of every box: Tab and Shift-Tab go round the list or field and the
+// buttons; Left, Right, Up and Down move between the buttons, stopping at
+// the ends (Up and Left from the first back to the list or field); Enter
+// chooses the button in focus (from a list or field: the first button);
+// a button's first letter chooses it while the buttons have the focus, and
+// at any time in the boxes of a text, which take no letters; Esc ends with
+// answer_esc.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +37,7 @@ struct box_palette {
   uint8_t backdrop;   // the screen behind the boxes, and the backtitle
   uint8_t window;     // a box, its frame and text
   uint8_t title;      // the title in the top edge
-  uint8_t list;       // a list's rows, an input line, the scroll bar
+  uint8_t list;       // a check or radio list's rows, an input line, a scroll bar
   uint8_t highlight;  // the item or button in focus, a check mark in focus
   uint8_t bar;        // a gauge's filled part
 };
@@ -104,9 +107,10 @@ box_result info_box(const box_options& options, const std::string& text, int16_t
                     int16_t width);
 
 // An input line under the text with Ok and Cancel. It starts with `init`, the
-// cursor after it, and typing inserts (Ins toggles overwrite); with
-// `password` every character shows as '*'. The answer's text is the line as
-// edited (answer_ok only).
+// cursor after it, and typing inserts (Ins toggles overwrite); it takes up to
+// 78 characters, scrolling in its cells; with `password` every character
+// shows as '*'. Down leaves the line for the buttons. The answer's text is
+// the line as edited (answer_ok only).
 box_result input_box(const box_options& options, const std::string& text, int16_t height,
                      int16_t width, const std::string& init, bool password = false);
 
@@ -132,7 +136,9 @@ struct list_item {
 // rows in view are drawn: a key costs the same in a list of ten thousand
 // items as in one of ten. list_height 0 takes the rows the box has left.
 // A menu's answer is `index`, a radio list's `index` too (-1 when none is
-// marked), a check list's `chosen`.
+// marked; of several items marked at the start the last), a check list's
+// `chosen`. A menu's rows are in the box's colour, a check or radio list's in
+// the palette's `list`.
 box_result list_box(const box_options& options, list_kind kind, const std::string& text,
                     int16_t height, int16_t width, int16_t list_height,
                     const std::vector<list_item>& items);
@@ -167,10 +173,11 @@ bool field_kind_named(const std::string& name, field_kind* kind);
 
 // A number or date box: the library's field (edit_field) under the text, with
 // Ok and Cancel. A value the field refuses, or one outside min..max, is told
-// in the library's own message and the field stays. `init` is a value as the
-// field shows it, or a date as YYYY-MM-DD (a month as YYYY-MM); empty: 0, or
-// today for a date. The answer's text is the value as the field shows it,
-// with no padding; with `iso` a date as YYYY-MM-DD (a month as YYYY-MM) and
+// in the library's own message and the field stays, edited again from
+// empty. The field starts on its first character, overwriting, as the
+// library's fields do. `init` is a value as the field shows it, or a date as
+// YYYY-MM-DD (a month as YYYY-MM); empty: 0, or a blank date field. The answer's text is the value
+// as the field shows it, with no padding; with `iso` a date as YYYY-MM-DD (a month as YYYY-MM) and
 // an amount with a point and no grouping. min and max bound numbers; for
 // dates they are day numbers of the library's calendar (day 1 is 1 January
 // 1800; date_bound turns a date text into one). answer_failed with `error`
@@ -211,6 +218,8 @@ box_result form_box(const box_options& options, const std::string& text, int16_t
 // available is shown but cannot be chosen. The answer is the item's number,
 // from 1, in `index`. A file that does not load shows the loader's messages
 // as the library does, and ends with answer_failed and the reason in `error`.
+// The menu is taken out of the library's menu table again before the call
+// returns.
 box_result menu_file_box(const box_options& options, const std::string& file_name);
 
 }  // namespace corvana
