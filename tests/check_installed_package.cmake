@@ -25,6 +25,22 @@ if(EXISTS ${page} AND MAN)
     string(APPEND failed "man -l shows the page with status ${status} and:\n${warnings}\n")
   endif()
 endif()
+# man finds it by its name under the prefix, and its NAME line reads as
+# whatis reads it.
+if(EXISTS ${page} AND MAN)
+  execute_process(COMMAND ${MAN} -M ${WORK}/share/man -w corvana-dialog
+                  OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT found STREQUAL page)
+    string(APPEND failed "man -M ${WORK}/share/man finds no corvana-dialog page: \"${found}\"\n")
+  endif()
+endif()
+find_program(LEXGROG lexgrog)
+if(EXISTS ${page} AND LEXGROG)
+  execute_process(COMMAND ${LEXGROG} ${page} RESULT_VARIABLE status OUTPUT_VARIABLE whatis)
+  if(NOT status EQUAL 0 OR NOT whatis MATCHES "\"corvana-dialog - ")
+    string(APPEND failed "lexgrog reads no NAME line of the page: ${whatis}\n")
+  endif()
+endif()
 if(EXISTS ${page} AND GROFF)
   execute_process(COMMAND ${GROFF} -ww -man -Tutf8 -z ${page}
                   RESULT_VARIABLE status ERROR_VARIABLE warnings)
