@@ -198,15 +198,22 @@ button_row::button_row(const box_options& options, const box_rect& rect,
   // A compact button shows "<label>"; a full one frames " label ".
   const int extra = options.full_buttons ? 4 : 2;
   const int inner = rect.width() - 2;
+  const int n = count();
+  const int between = 3;
+  // Labels too long for the box together are cut to an equal share of it,
+  // so that no button reaches past the frame.
   int sum = 0;
-  for (auto& l : labels_) {
-    l = l.substr(0, static_cast<std::size_t>(std::max(1, inner / count() - extra - 1)));
-    sum += static_cast<int>(l.size()) + extra;
+  for (const auto& l : labels_) sum += static_cast<int>(l.size()) + extra;
+  if (sum + between * (n - 1) + 1 > inner) {
+    const int share = std::max(1, (inner - between * (n - 1) - 1) / std::max(n, 1) - extra);
+    sum = 0;
+    for (auto& l : labels_) {
+      l = l.substr(0, static_cast<std::size_t>(share));
+      sum += static_cast<int>(l.size()) + extra;
+    }
   }
   // Equal gaps before, between and after the buttons, the ones between a
   // few columns wider.
-  const int n = count();
-  const int between = 3;
   const int gap = std::max(0, (inner - sum - between * (n - 1) - 1) / (n + 1));
   int col = rect.left + 1 + gap;
   for (int i = 0; i < n; ++i) {

@@ -297,11 +297,12 @@ box_result run_fields(button_row& buttons, std::vector<field_slot>& slots, int r
 box_result run_field_box(const box_options& options, const std::string& text, int height, int width,
                          field_slot& field, bool iso) {
   const std::vector<text_line> lines = box_text_lines(text, width);
+  const int for_buttons = buttons_width(options, ok_cancel_labels(options));
   if (width <= 0)
-    width = std::max({widest(text, lines) + 8, is_text(field.kind) ? 0 : field.width + 6,
-                      buttons_width(options, ok_cancel_labels(options))});
+    width =
+        std::max({widest(text, lines) + 8, is_text(field.kind) ? 0 : field.width + 6, for_buttons});
   if (height <= 0) height = static_cast<int>(lines.size()) + 7;
-  const box_rect rect = place_box(options, height, width, 7);
+  const box_rect rect = place_box(options, height, width, 7, for_buttons);
   const box_window window(options, rect);
   if (!window.is_open()) return failed("the window stack is full");
   const box_palette& p = palette_of(options);
@@ -386,11 +387,12 @@ box_result form_box(const box_options& options, const std::string& text, int16_t
   const std::vector<text_line> lines = box_text_lines(text, width);
   const int count = static_cast<int>(fields.size());
   const int wanted = form_height > 0 ? form_height : std::max(count, 1);
-  int w = width > 0 ? width
-                    : std::max({widest(text, lines) + 8, label_width + field_width + 7,
-                                buttons_width(options, ok_cancel_labels(options))});
+  const int for_buttons = buttons_width(options, ok_cancel_labels(options));
+  const int w =
+      width > 0 ? width
+                : std::max({widest(text, lines) + 8, label_width + field_width + 7, for_buttons});
   int h = height > 0 ? height : static_cast<int>(lines.size()) + wanted + 6;
-  const box_rect rect = place_box(options, h, w, 7);
+  const box_rect rect = place_box(options, h, w, 7, for_buttons);
   const box_window window(options, rect);
   if (!window.is_open()) return failed("the window stack is full");
   const box_palette& p = palette_of(options);

@@ -216,12 +216,11 @@ box_result run_list(const box_options& options, list_kind kind, const std::strin
   const auto count = static_cast<int>(std::min<std::size_t>(items.size(), screen_rows));
   const int wanted_rows = list_height > 0 ? list_height : std::max(count, 1);
   int w = width;
-  if (w <= 0)
-    w = std::max({widest(text, lines) + 8, columns.content() + 10,
-                  buttons_width(options, ok_cancel_labels(options))});
+  const int for_buttons = buttons_width(options, ok_cancel_labels(options));
+  if (w <= 0) w = std::max({widest(text, lines) + 8, columns.content() + 10, for_buttons});
   int h = height;
   if (h <= 0) h = static_cast<int>(lines.size()) + wanted_rows + 7;
-  const box_rect rect = place_box(options, h, w);
+  const box_rect rect = place_box(options, h, w, 5, for_buttons);
   const box_window window(options, rect);
   if (!window.is_open()) return failed("the window stack is full");
   button_row buttons(options, rect, ok_cancel_labels(options));

@@ -32,7 +32,7 @@ laid_text lay_out(const box_options& options, std::string_view text, int height,
   t.lines = box_text_lines(text, width, margin, escapes);
   if (width <= 0) width = std::max(widest(text, t.lines) + sized_width, min_width);
   if (height <= 0) height = static_cast<int>(t.lines.size()) + extra_rows;
-  t.rect = place_box(options, height, width);
+  t.rect = place_box(options, height, width, 5, std::max(min_width, 5));
   return t;
 }
 

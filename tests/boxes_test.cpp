@@ -165,6 +165,7 @@ TEST_P(TextLayout, TheTextBreaksAndTheBoxTakesItsSize) {
 
 const LayoutRow layout_rows[] = {
     {"OneCharacterIsAsNarrowAsItsButtonAllows", "x", 0, 0, 9, 35, 15, 43, {"x"}},
+    {"NarrowerThanItsButtonIsWidened", "Hi", 8, 6, 8, 35, 15, 43, {"Hi"}},
     {"SizedToItsText", "Proceed with it?", 0, 0, 9, 28, 15, 51, {"Proceed with it?"}},
     {"BackslashNBreaksTheLine", "Line1\\nLine2", 0, 0, 8, 33, 15, 45, {"Line1", "Line2"}},
     {"LineEndBreaksTheLine", "Line1\nLine2", 0, 0, 8, 33, 15, 45, {"Line1", "Line2"}},
@@ -240,6 +241,14 @@ const LookRow look_rows[] = {
        EXPECT_EQ(text_at(s, 12, 36, 6), "\xB3 Ok \xB3");
        EXPECT_EQ(text_at(s, 13, 36, 6), "\xC0\xC4\xC4\xC4\xC4\xD9");
        EXPECT_EQ(attr_at(s, 12, 38), red_highlight);
+     }},
+    {"ALabelTooLongIsCutInsideTheFrame", [](box_options& o) { o.ok_label = std::string(100, 'K'); },
+     8, 40,
+     [](const pc::Snapshot& s) {
+       // Widened to the whole screen for it, and the label cut to fit.
+       EXPECT_EQ(text_at(s, 13, 79, 1), "\xB3");
+       EXPECT_EQ(text_at(s, 13, 1, 2), "<K");
+       EXPECT_EQ(text_at(s, 13, 77, 2), "> ");
      }},
     {"TooLargeIsTheWholeScreen", [](box_options&) {}, 40, 200,
      [](const pc::Snapshot& s) {
