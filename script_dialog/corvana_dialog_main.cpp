@@ -73,6 +73,9 @@ corvana::host::ProgramArguments take_arguments(int argc, char** argv) {
         give_menu_file_a_drive(parsed.command.text, a);
       a.most_file_bytes = corvana::script_dialog::text_file_limit;
       a.needs_status = corvana::script_dialog::status_esc;
+      // A dialog gives the terminal back as it found it; an info box stays in
+      // view, for the script that shows it and then works.
+      a.leaves_last_screen = parsed.command.box == corvana::script_dialog::Box::infobox;
       corvana::script_dialog::set_command(parsed.command);
       break;
   }

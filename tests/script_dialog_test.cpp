@@ -157,6 +157,9 @@ struct TerminalRow {
   int row, col;        // where `shows` stands on the terminal
   const char* shows;   // after the keys, once the command has ended
   const char* answer;  // what the command wrote to its file `answer`
+  // Once the command has ended: the terminal's top row begins so, and no
+  // frame of a box is left (empty: not checked).
+  const char* left = "";
 };
 
 class DialogInATerminal : public ::testing::TestWithParam<TerminalRow> {};
@@ -197,6 +200,10 @@ TEST_P(DialogInATerminal, ShowsAndAnswersAsAScriptExpects) {
   if (!*t.keys) {
     EXPECT_TRUE(eventually(shows_there)) << tmux.screen();
   }
+  if (*t.left) {
+    EXPECT_TRUE(eventually([&] { return tmux.row(0).starts_with(t.left); })) << tmux.screen();
+    EXPECT_EQ(tmux.screen().find("│"), std::string::npos) << tmux.screen();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,7 +226,10 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalRow{"GaugeReadsAPipe", 80, 25,
                     "(echo 40; echo XXX; echo 60; echo Copying; echo XXX; sleep 1) | DIALOG "
                     "--gauge Start 8 40 0 && echo ended",
-                    "", "Copying", 23, 0, "ended", ""},
+                    "", "Copying", 0, 0, "ended", ""},
+        // the box's last screen was written over what the terminal showed
+        TerminalRow{"TerminalGivenBackAsItWas", 80, 25, "echo before; DIALOG --msgbox Hello 8 40",
+                    "Enter", "Hello", 10, 20, "│ Hello", "", "before"},
         // the alternate screen took the box with it
         TerminalRow{"InfoboxStaysAfterItsEnd", 80, 25, "DIALOG --infobox 'Please wait' 8 40", "",
                     "Please wait", 9, 20, "│ Please wait", ""}),

@@ -268,7 +268,7 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
   } else {
     use_the_terminal_in_their_place(info, options->machine);
     try {
-      terminal.emplace(info.centred);
+      terminal.emplace(info.centred, given.leaves_last_screen);
     } catch (const std::runtime_error& e) {
       std::fprintf(stderr, "%s: %s\n", info.name, e.what());
       return status_refused;

@@ -242,7 +242,7 @@ struct TerminalFrontEnd::Terminal {
   ShownScreen shown;
   int rows = 24, cols = 80;  // the terminal's size, as last measured
 
-  explicit Terminal(bool centred);
+  explicit Terminal(bool centred, bool leaves_screen);
   ~Terminal() { close(); }
   uint64_t now() const {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -253,13 +253,18 @@ struct TerminalFrontEnd::Terminal {
   void flush();
   void draw(Machine& m, bool at_rest = false);
   void sleep_us(uint64_t us);
+  // Off: leaving the alternate screen shows the terminal's own again, and
+  // nothing is written over it.
+  bool leaves_last_screen = true;
   void keep_last_screen(const Screen& s) {
+    if (!leaves_last_screen) return;
     signals.keep_last_screen(before_last_screen + writer.as_text(s));
   }
   void close();
 };
 
-TerminalFrontEnd::Terminal::Terminal(bool centred) {
+TerminalFrontEnd::Terminal::Terminal(bool centred, bool leaves_screen)
+    : leaves_last_screen(leaves_screen) {
   writer.centre(centred);
   // Keys arrive in the keypad's normal mode, which the decoder reads.
   // The cursor goes back to the terminal's own default shape (Ss 0), which
@@ -331,9 +336,9 @@ void TerminalFrontEnd::Terminal::sleep_us(uint64_t us) {
   }
 }
 
-TerminalFrontEnd::TerminalFrontEnd(bool centred) {
+TerminalFrontEnd::TerminalFrontEnd(bool centred, bool leaves_last_screen) {
   if (terminal_in_use) throw std::runtime_error("the terminal is already in use");
-  t_ = std::make_unique<Terminal>(centred);
+  t_ = std::make_unique<Terminal>(centred, leaves_last_screen);
   terminal_in_use = true;
 }
 

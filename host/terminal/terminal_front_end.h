@@ -12,7 +12,7 @@ class TerminalFrontEnd : public pc::FrontEnd {
  public:
   // Throws std::runtime_error when there is no usable terminal. `centred`:
   // on a terminal larger than the screen, the screen shows in its middle.
-  explicit TerminalFrontEnd(bool centred = false);
+  explicit TerminalFrontEnd(bool centred = false, bool leaves_last_screen = true);
   ~TerminalFrontEnd() override;
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;

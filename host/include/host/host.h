@@ -39,6 +39,10 @@ struct ProgramArguments {
   std::vector<std::string> files;
   uint64_t most_file_bytes = UINT64_MAX;
   int needs_status = 1;
+  // Whether the program's last screen stays on the terminal once it is given
+  // back (a DOS program's screen stays as it left it). Off: the terminal
+  // shows what it showed before the run, as a script's dialog leaves it.
+  bool leaves_last_screen = true;
 };
 
 struct ProgramInfo {
