@@ -267,10 +267,18 @@ struct EndingKeyRow {
 
 class EndingKeys : public Boxes, public ::testing::WithParamInterface<EndingKeyRow> {};
 
-TEST_P(EndingKeys, EveryBoxGivesTheKeyThatEndedIt) {
+TEST_P(EndingKeys, EveryBoxGivesTheKeyThatEndedItAndTheCursorBack) {
   const EndingKeyRow& row = GetParam();
+  std::filesystem::copy_file(std::filesystem::path(CORVANA_MENUS) / "accounts.mnu",
+                             drive_c.path() / "ACCOUNTS.MNU");
   begin(row.keys);
+  const int16_t kind = get_cursor_kind();
   EXPECT_EQ(row.box(options).key, row.key);
+  int16_t r = 0, c = 0;
+  vid_get_cursor(&r, &c);
+  EXPECT_EQ(r, 3);
+  EXPECT_EQ(c, 7);
+  EXPECT_EQ(get_cursor_kind(), kind);
 }
 
 box_result a_message(const box_options& o) { return msg_box(o, "Hi", 0, 0); }
@@ -278,6 +286,15 @@ box_result a_menu(const box_options& o) {
   return list_box(o, list_kind::menu, "Pick", 0, 0, 0, {{"a", "A"}, {"b", "B"}});
 }
 box_result an_input(const box_options& o) { return input_box(o, "Name", 0, 0, ""); }
+box_result a_number(const box_options& o) {
+  number_request q;
+  q.text = "Count";
+  return number_box(o, q);
+}
+box_result a_form(const box_options& o) {
+  return form_box(o, "Who", 0, 0, 0, {{"Name", field_kind::text, 8, ""}});
+}
+box_result a_menu_file(const box_options& o) { return menu_file_box(o, "C:\\ACCOUNTS.MNU"); }
 
 const EndingKeyRow ending_key_rows[] = {
     {"EnterOnAMessage", a_message, "<enter>", key_enter},
@@ -288,6 +305,9 @@ const EndingKeyRow ending_key_rows[] = {
     {"SpaceOnAMenusButton", a_menu, "<tab><tab> ", ' '},
     {"EnterInAnInputLine", an_input, "ab<enter>", key_enter},
     {"EscInAnInputLine", an_input, "ab<esc>", key_esc},
+    {"EnterInANumberBox", a_number, "12<enter>", key_enter},
+    {"EnterInAForm", a_form, "<tab><enter>", key_enter},
+    {"EnterInAMenuFilesMenu", a_menu_file, "<enter>", key_enter},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, EndingKeys, ::testing::ValuesIn(ending_key_rows), row_name);
 
