@@ -55,6 +55,11 @@ class Boxes : public LibraryCase {
     vid_set_cursor(3, 7);
     cursor_underline();
   }
+  // A menu file of the examples on drive C under a name of its own.
+  void put_menu_file(const char* example, const char* name) {
+    std::filesystem::copy_file(std::filesystem::path(CORVANA_MENUS) / example,
+                               drive_c.path() / name);
+  }
   // The screen as the box waited for the key after <snap>.
   const pc::Snapshot& seen(std::size_t i = 0) const { return front->snapshots.at(i); }
 
@@ -269,8 +274,7 @@ class EndingKeys : public Boxes, public ::testing::WithParamInterface<EndingKeyR
 
 TEST_P(EndingKeys, EveryBoxGivesTheKeyThatEndedItAndTheCursorBack) {
   const EndingKeyRow& row = GetParam();
-  std::filesystem::copy_file(std::filesystem::path(CORVANA_MENUS) / "accounts.mnu",
-                             drive_c.path() / "ACCOUNTS.MNU");
+  put_menu_file("accounts.mnu", "ACCOUNTS.MNU");
   begin(row.keys);
   const int16_t kind = get_cursor_kind();
   EXPECT_EQ(row.box(options).key, row.key);
@@ -1103,8 +1107,7 @@ class MenuFileKeys : public Boxes, public ::testing::WithParamInterface<MenuFile
 
 TEST_P(MenuFileKeys, ItsItemsAreChosenByNumberAndTheUnavailableNot) {
   const MenuFileRow& row = GetParam();
-  std::filesystem::copy_file(std::filesystem::path(CORVANA_MENUS) / "accounts.mnu",
-                             drive_c.path() / "ACCOUNTS.MNU");
+  put_menu_file("accounts.mnu", "ACCOUNTS.MNU");
   begin(row.keys);
   const box_result r = menu_file_box(options, "C:\\ACCOUNTS.MNU");
   EXPECT_EQ(r.answer, row.answer);
@@ -1123,8 +1126,7 @@ const MenuFileRow menu_file_rows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, MenuFileKeys, ::testing::ValuesIn(menu_file_rows), row_name);
 
 TEST_F(Boxes, AMenuFileShowsItsTitleAndItsOwnColours) {
-  std::filesystem::copy_file(std::filesystem::path(CORVANA_MENUS) / "accounts.mnu",
-                             drive_c.path() / "ACCOUNTS.MNU");
+  put_menu_file("accounts.mnu", "ACCOUNTS.MNU");
   begin("<snap><enter>");
   menu_file_box(options, "C:\\ACCOUNTS.MNU");
   const pc::Snapshot& s = seen();
@@ -1152,8 +1154,7 @@ TEST_F(Boxes, AMenuFileThatDoesNotLoadSaysSoAndFails) {
 }
 
 TEST_F(Boxes, AMenuFileReadInPartLeavesNoMenuBehind) {
-  std::filesystem::copy_file(std::filesystem::path(CORVANA_MENUS) / "shortitm.mnu",
-                             drive_c.path() / "SHORTITM.MNU");
+  put_menu_file("shortitm.mnu", "SHORTITM.MNU");
   begin("<snap><enter><enter><enter><enter>");
   const box_result r = menu_file_box(options, "C:\\SHORTITM.MNU");
   EXPECT_EQ(r.answer, answer_failed);
