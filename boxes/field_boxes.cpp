@@ -307,13 +307,13 @@ box_result run_field_box(const box_options& options, const std::string& text, in
   if (!window.is_open()) return failed("the window stack is full");
   const box_palette& p = palette_of(options);
   button_row buttons(options, rect, ok_cancel_labels(options));
-  // The field on the last row above the buttons and a blank row, two columns
-  // in; a text line as wide as the box allows.
-  field.row = buttons.content_bottom();
+  // The field a blank row below the text (the text cut where the field
+  // would not fit above the buttons), two columns in; a text line as wide as
+  // the box allows.
+  field.row = draw_box_text(rect, text, lines, buttons.content_bottom(), p.window);
   field.col = s16(rect.left + 2);
   field.width = s16(std::clamp<int>(is_text(field.kind) ? rect.width() - 4 : field.width, 1,
                                     std::min<int>(rect.width() - 4, max_field_width)));
-  draw_box_text(rect, text, lines, field.row, p.window);
   std::vector<field_slot> slots{field};
   box_result r = run_fields(
       buttons, slots, 1, [&](int) { slots[0].draw(p.list); }, p.list, iso);

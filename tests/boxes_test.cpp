@@ -824,7 +824,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, InputKeys, ::testing::ValuesIn(input_rows), row_n
 TEST_F(Boxes, AnInputLineStartsAfterItsTextAndAPasswordShowsStars) {
   begin("<snap>x<snap><enter>");
   input_box(options, "Name", 8, 40, "init", false);
-  // The line on the fifth row from the bottom, two columns in, the cursor
+  // The line a blank row below the text, two columns in, the cursor
   // after the text.
   EXPECT_EQ(text_at(seen(0), 11, 22, 5), "init ");
   EXPECT_EQ(attr_at(seen(0), 11, 22), blue_backdrop);
@@ -836,6 +836,20 @@ TEST_F(Boxes, AnInputLineStartsAfterItsTextAndAPasswordShowsStars) {
   EXPECT_EQ(text_at(seen(0), 11, 22, 4), "*** ");
   EXPECT_EQ(text_at(seen(1), 11, 22, 5), "**** ");
   EXPECT_EQ(text_at(seen(2), 11, 22, 5), "**** ");
+}
+
+// A tall box keeps its line a blank row below the text, not down by the
+// buttons; a box without text starts it a blank row below the top edge.
+TEST_F(Boxes, AnInputLineSitsABlankRowBelowItsText) {
+  begin("<snap><enter><snap><enter>");
+  input_box(options, "one\ntwo", 14, 40, "init", false);
+  input_box(options, "", 10, 40, "init", false);
+  EXPECT_EQ(text_at(seen(0), 5, 20, 1), "\xDA");
+  EXPECT_EQ(text_at(seen(0), 7, 22, 3), "two");
+  EXPECT_EQ(text_at(seen(0), 9, 22, 5), "init ");
+  EXPECT_EQ(seen(0).row, 9);
+  EXPECT_EQ(text_at(seen(1), 7, 20, 1), "\xDA");
+  EXPECT_EQ(text_at(seen(1), 9, 22, 5), "init ");
 }
 
 TEST_F(Boxes, ALongInputLineScrollsWithAMarkWhereTextLiesBeyond) {
