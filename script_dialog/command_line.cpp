@@ -373,7 +373,9 @@ Parsed parse_command_line(const std::vector<std::string_view>& args,
     p.message = std::move(r.message);
     return p;
   };
+  // Room for all at once: a list of thousands is not copied as it grows.
   std::vector<std::string_view> positional;
+  positional.reserve(args.size());
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];

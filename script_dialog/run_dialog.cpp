@@ -43,10 +43,12 @@ class CodePage {
       by_unicode_[c - 1] = {pc::cp437_to_unicode(static_cast<uint8_t>(c)), static_cast<uint8_t>(c)};
     std::sort(by_unicode_.begin(), by_unicode_.end());
   }
+  static bool is_ascii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+  }
   std::string from_utf8(std::string_view s) const {
     // Most of a script's texts are ASCII, the same in both.
-    if (std::all_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
-      return std::string(s);
+    if (is_ascii(s)) return std::string(s);
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
@@ -260,18 +262,19 @@ void run_dialog() {
     case Box::menu:
     case Box::checklist:
     case Box::radiolist: {
-      std::vector<list_item> items;
-      items.reserve(c.items.size());
-      for (const ListItem& i : c.items)
-        items.push_back({cp.from_utf8(i.tag), cp.from_utf8(i.item), i.on});
-      // A radio list marks one item: of several marked, whiptail keeps the last.
-      if (c.box == Box::radiolist) {
-        bool marked = false;
-        for (auto i = items.rbegin(); i != items.rend(); ++i) {
-          if (i->on && marked) i->on = false;
-          marked = marked || i->on;
-        }
+      // The list as given where it is all ASCII, the same in the code page
+      // (of several radio items marked, the box keeps the last, as whiptail);
+      // else a copy in the code page. The answer is the tag as given.
+      std::vector<list_item> converted;
+      const bool ascii = std::all_of(c.items.begin(), c.items.end(), [](const list_item& i) {
+        return CodePage::is_ascii(i.tag) && CodePage::is_ascii(i.item);
+      });
+      if (!ascii) {
+        converted.reserve(c.items.size());
+        for (const list_item& i : c.items)
+          converted.push_back({cp.from_utf8(i.tag), cp.from_utf8(i.item), i.on});
       }
+      const std::vector<list_item>& items = ascii ? c.items : converted;
       const list_kind kind = c.box == Box::menu        ? list_kind::menu
                              : c.box == Box::checklist ? list_kind::check
                                                        : list_kind::radio;

@@ -35,10 +35,9 @@ enum class Box {
   menu_file,
 };
 
-struct ListItem {
-  std::string tag, item;
-  bool on = false;  // a check or radio list's mark
-};
+// A list's item as the box takes it: the list is handed to the box as the
+// command line gave it, with no copy of its thousands.
+using ListItem = list_item;
 
 struct FormField {
   std::string label;
