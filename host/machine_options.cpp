@@ -475,7 +475,7 @@ std::string host_options_help(bool scratch_drive) {
 }
 
 std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::string* error,
-                                                 bool scratch_drive) {
+                                                 ScratchDriveMaker scratch_drive) {
   HostOptions o;
   o.machine.drives.clear();
   o.machine.video_pace_us = default_video_pace_us;
@@ -507,7 +507,7 @@ std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::str
   // A program on a scratch drive keeps it when only other drives are given
   // (corvana-dialog gives a menu file's folder a drive of its own).
   if (scratch_drive && !has_drive(o.machine.drives, 'C')) {
-    std::optional<fs::path> scratch = make_scratch_drive();
+    std::optional<fs::path> scratch = scratch_drive();
     if (!scratch) return refuse(error, "cannot make a scratch drive C in the temporary folder");
     o.machine.drives.push_back(Drive{'C', *scratch, std::nullopt});
   } else if (o.machine.drives.empty()) {

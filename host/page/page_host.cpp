@@ -233,7 +233,7 @@ int host_main(int, char**, const ProgramInfo& info) {
     std::vector<char*> argv;
     for (std::string& a : *args) argv.push_back(a.data());
     options = parse_machine_options(static_cast<int>(argv.size()), argv.data(), &error,
-                                    info.scratch_drive);
+                                    info.scratch_drive ? make_scratch_drive : nullptr);
   }
   if (!options) {
     page_refused((std::string(info.name) + ": " + error).c_str());

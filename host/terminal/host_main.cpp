@@ -106,8 +106,9 @@ std::optional<std::string> missing_need(const ProgramArguments& given,
 // it under another descriptor, and the process's terminal takes its place
 // for the keys and the screen.
 void use_the_terminal_in_their_place(const ProgramInfo& info, MachineDescription& machine) {
+  if (!info.script_streams) return;
   const bool in = isatty(STDIN_FILENO), out = isatty(STDOUT_FILENO);
-  if (!info.script_streams || (in && out)) return;
+  if (in && out) return;
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (tty < 0) return;  // then the front end says that there is no terminal
   if (!in) {
@@ -205,7 +206,10 @@ void catch_headless_signals() { handle_endings(on_headless_signal, nullptr); }
 
 int host_main(int argc, char** argv, const ProgramInfo& info) {
   // The descriptors the program's parent left open, before the run opens any.
-  const std::vector<int> inherited = open_descriptors();
+  // Only a program with a command line of its own is told them; the others
+  // keep the machine's standard three and start without looking.
+  const std::vector<int> inherited =
+      info.own_command_line ? open_descriptors() : std::vector<int>{};
   // A program's own arguments are taken out first; the host reads the rest.
   ProgramArguments given;
   std::vector<char*> host_argv;
@@ -225,8 +229,8 @@ int host_main(int argc, char** argv, const ProgramInfo& info) {
   }
   std::string error;
   std::optional<HostOptions> options =
-      parse_machine_options(argc, argv, &error, info.scratch_drive);
-  if (options) options->machine.inherited_handles = inherited;
+      parse_machine_options(argc, argv, &error, info.scratch_drive ? make_scratch_drive : nullptr);
+  if (options && info.own_command_line) options->machine.inherited_handles = inherited;
   // The machine may lack drive C, but a program's screen keeps its display
   // settings there (C:\ATTRIB.DAT): said now, rather than as a file it could
   // not write.

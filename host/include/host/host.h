@@ -179,10 +179,11 @@ std::string host_options_help(bool scratch_drive);
 // argv[0] is the program's name. Null with *error (when given) naming the
 // fault when the command line is refused; nothing on the host is written then.
 // Without --drive, drive C is the default folder, created on first use.
-// With `scratch_drive`, a run given no --drive gets a scratch drive as drive C
-// (make_scratch_drive) instead of the default folder.
+// Given `scratch_drive` (the host's make_scratch_drive), a run given no drive C
+// gets a scratch drive as drive C instead of the default folder.
+using ScratchDriveMaker = std::optional<std::filesystem::path> (*)();
 std::optional<HostOptions> parse_machine_options(int argc, char** argv, std::string* error,
-                                                 bool scratch_drive = false);
+                                                 ScratchDriveMaker scratch_drive = nullptr);
 
 // A drive C of a run's own, removed when the run ends, however it ends: in
 // the terminal a fresh temporary folder, in the page a folder in memory. Each
