@@ -363,8 +363,7 @@ std::optional<double> read_number(std::string_view text, bool whole) {
   return n;
 }
 
-Parsed parse_command_line(const std::vector<std::string_view>& args,
-                          const HostOptionLookup& host_option) {
+Parsed parse_command_line(std::vector<std::string_view> args, const HostOptionLookup& host_option) {
   Parsed p;
   Command& c = p.command;
   const auto refuse = [&](Refusal r) {
@@ -373,14 +372,14 @@ Parsed parse_command_line(const std::vector<std::string_view>& args,
     p.message = std::move(r.message);
     return p;
   };
-  // Room for all at once: a list of thousands is not copied as it grows.
-  std::vector<std::string_view> positional;
-  positional.reserve(args.size());
+  // The box's arguments are gathered at the front of `args`, each written no
+  // later than it was read: a list of thousands takes no second vector.
+  std::size_t positional = 0;
   bool options_ended = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      positional.push_back(arg);
+      args[positional++] = arg;
       continue;
     }
     if (arg == "--") {
@@ -455,7 +454,8 @@ Parsed parse_command_line(const std::vector<std::string_view>& args,
                    "--passwordbox, --textbox, --menu, --checklist, --radiolist, "
                    "--gauge, --integerbox, --amountbox, --datebox, --form, "
                    "--menu-file"});
-  if (std::optional<Refusal> r = read_box_arguments(c, positional)) return refuse(std::move(*r));
+  args.resize(positional);
+  if (std::optional<Refusal> r = read_box_arguments(c, args)) return refuse(std::move(*r));
   p.action = Parsed::Action::run;
   p.status = status_ok;
   return p;

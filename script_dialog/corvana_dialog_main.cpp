@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -40,9 +41,9 @@ void give_menu_file_a_drive(std::string& file, corvana::host::ProgramArguments& 
 }
 
 corvana::host::ProgramArguments take_arguments(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  std::vector<std::string_view> args(argv + 1, argv + argc);
   parsed = corvana::script_dialog::parse_command_line(
-      args, [](std::string_view name) -> std::optional<bool> {
+      std::move(args), [](std::string_view name) -> std::optional<bool> {
         const corvana::host::HostOption* o = corvana::host::find_host_option(name);
         if (!o) return std::nullopt;
         return !o->value.empty();

@@ -102,8 +102,9 @@ inline constexpr int status_ok = 0;
 inline constexpr int status_cancel = 1;  // also an option it cannot take
 inline constexpr int status_esc = 255;   // also a box it cannot show
 
-Parsed parse_command_line(const std::vector<std::string_view>& args,
-                          const HostOptionLookup& host_option);
+// The arguments (argv without its first) are taken by value: the box's own
+// are gathered in their room, so that a list of thousands is not copied.
+Parsed parse_command_line(std::vector<std::string_view> args, const HostOptionLookup& host_option);
 
 // The boxes and options, as --help shows them (lines end in "\n").
 std::string usage_text();
