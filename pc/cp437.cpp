@@ -1,6 +1,10 @@
 // Code page 437, the PC's character set, in Unicode: the control codes show
 // as the glyphs the display adapter draws for them.
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include "pc/machine.h"
 
@@ -65,10 +69,34 @@ char32_t cp437_to_unicode(uint8_t c) { return code_points[c]; }
 int unicode_to_cp437(char32_t u) {
   if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
   if (u == 0) return 0;
-  for (std::size_t c = 1; c < code_points.size(); ++c) {
-    if (code_points[c] == u) return static_cast<int>(c);
+  // The characters by code point, looked up at once: a script's text of
+  // megabytes is shown in the code page character by character.
+  static const std::array<std::pair<char32_t, uint8_t>, 255> by_code_point = [] {
+    std::array<std::pair<char32_t, uint8_t>, 255> t{};
+    for (std::size_t c = 1; c < code_points.size(); ++c)
+      t[c - 1] = {code_points[c], static_cast<uint8_t>(c)};
+    std::sort(t.begin(), t.end());
+    return t;
+  }();
+  const auto at = std::lower_bound(by_code_point.begin(), by_code_point.end(),
+                                   std::pair<char32_t, uint8_t>{u, 0});
+  return at != by_code_point.end() && at->first == u ? at->second : -1;
+}
+
+std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i) {
+  auto lead = static_cast<uint8_t>(text[i]);
+  std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+  if (len == 0 || lead >= 0xF8 || i + len > text.size()) return std::nullopt;
+  char32_t u = lead & (0x7F >> len);
+  for (std::size_t k = 1; k < len; ++k) {
+    auto b = static_cast<uint8_t>(text[i + k]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    u = u << 6 | (b & 0x3F);
   }
-  return -1;
+  constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (u < least[len] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return std::nullopt;
+  i += len;
+  return u;
 }
 
 }  // namespace corvana::pc

@@ -66,23 +66,6 @@ std::optional<uint16_t> named_word(std::string_view name) {
   return std::nullopt;
 }
 
-// One UTF-8 sequence starting at text[i]; advances i. Null when ill-formed.
-std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i) {
-  auto lead = static_cast<uint8_t>(text[i]);
-  std::size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (len == 0 || lead >= 0xF8 || i + len > text.size()) return std::nullopt;
-  char32_t u = lead & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) {
-    auto b = static_cast<uint8_t>(text[i + k]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    u = u << 6 | (b & 0x3F);
-  }
-  constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (u < least[len] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return std::nullopt;
-  i += len;
-  return u;
-}
-
 }  // namespace
 
 uint16_t key_word_for_char(uint8_t c) {

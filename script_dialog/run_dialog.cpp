@@ -36,64 +36,36 @@ void write_handle(int handle, const std::string& bytes) {
 // A script's texts are UTF-8; the screen shows code page 437. A character
 // the code page has is shown as it; one it lacks as '?'; a byte that is no
 // UTF-8 as the code page's character of that byte.
-class CodePage {
- public:
-  CodePage() {
-    for (int c = 1; c < 256; ++c)
-      by_unicode_[c - 1] = {pc::cp437_to_unicode(static_cast<uint8_t>(c)), static_cast<uint8_t>(c)};
-    std::sort(by_unicode_.begin(), by_unicode_.end());
-  }
-  static bool is_ascii(std::string_view s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
-  }
-  std::string from_utf8(std::string_view s) const {
-    // Most of a script's texts are ASCII, the same in both.
-    if (is_ascii(s)) return std::string(s);
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-      const auto b = static_cast<uint8_t>(s[i]);
-      const int length = b < 0x80         ? 1
-                         : (b >> 5) == 6  ? 2
-                         : (b >> 4) == 14 ? 3
-                         : (b >> 3) == 30 ? 4
-                                          : 0;
-      char32_t u = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
-      bool whole = length > 0 && i + length <= s.size();
-      for (int k = 1; whole && k < length; ++k) {
-        const auto next = static_cast<uint8_t>(s[i + k]);
-        whole = (next & 0xC0) == 0x80;
-        u = (u << 6) | (next & 0x3F);
-      }
-      if (!whole) {
-        out += static_cast<char>(b);
-        ++i;
-        continue;
-      }
-      i += length;
-      if (u < 0x80) {
-        out += static_cast<char>(u);
-        continue;
-      }
-      const auto at = std::lower_bound(by_unicode_.begin(), by_unicode_.end(),
-                                       std::pair<char32_t, uint8_t>{u, 0});
-      out += at != by_unicode_.end() && at->first == u ? static_cast<char>(at->second) : '?';
+bool is_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+std::string from_utf8(std::string_view s) {
+  // Most of a script's texts are ASCII, the same in both.
+  if (is_ascii(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b = static_cast<uint8_t>(s[i]);
+    const std::optional<char32_t> u = b < 0x80 ? std::nullopt : pc::decode_utf8(s, i);
+    if (!u) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
     }
-    return out;
+    const int c = pc::unicode_to_cp437(*u);
+    out += c >= 0 ? static_cast<char>(c) : '?';
   }
-  // An answer typed on the screen, for the script: UTF-8 again.
-  static std::string to_utf8(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-      const auto b = static_cast<uint8_t>(c);
-      out += b < 0x80 ? std::string(1, c) : std::string(pc::cp437_utf8(b));
-    }
-    return out;
+  return out;
+}
+// An answer typed on the screen, for the script: UTF-8 again.
+std::string to_utf8(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    const auto b = static_cast<uint8_t>(c);
+    out += b < 0x80 ? std::string(1, c) : std::string(pc::cp437_utf8(b));
   }
-
- private:
-  std::array<std::pair<char32_t, uint8_t>, 255> by_unicode_{};
-};
+  return out;
+}
 
 // The bytes of a --textbox file, at most 16 MiB, read before the screen opens.
 std::string read_text_file(const std::string& name) {
@@ -118,7 +90,7 @@ std::string read_text_file(const std::string& name) {
 // percentage and a new text, to the end of standard input.
 class GaugeInput {
  public:
-  bool next(gauge_step& step, const CodePage& code_page) {
+  bool next(gauge_step& step) {
     std::string line;
     while (read_line(line)) {
       if (line == "XXX") {
@@ -127,7 +99,7 @@ class GaugeInput {
         while (read_line(l) && l != "XXX") text += (text.empty() ? "" : "\n") + l;
         if (const auto p = read_number(trimmed(percent), true)) step.percent = clamp(*p);
         step.new_text = true;
-        step.text = code_page.from_utf8(text);
+        step.text = from_utf8(text);
         return true;
       }
       if (const auto p = read_number(trimmed(line), true)) {
@@ -167,14 +139,14 @@ class GaugeInput {
   std::size_t have_ = 0, at_ = 0;
 };
 
-box_options options_of(const Command& c, const CodePage& cp) {
+box_options options_of(const Command& c) {
   box_options o;
-  o.title = cp.from_utf8(c.title);
-  o.backtitle = cp.from_utf8(c.backtitle);
-  o.ok_label = cp.from_utf8(c.ok_label);
-  o.cancel_label = cp.from_utf8(c.cancel_label);
-  o.yes_label = cp.from_utf8(c.yes_label);
-  o.no_label = cp.from_utf8(c.no_label);
+  o.title = from_utf8(c.title);
+  o.backtitle = from_utf8(c.backtitle);
+  o.ok_label = from_utf8(c.ok_label);
+  o.cancel_label = from_utf8(c.cancel_label);
+  o.yes_label = from_utf8(c.yes_label);
+  o.no_label = from_utf8(c.no_label);
   o.default_no = c.defaultno;
   o.no_cancel = c.nocancel;
   o.scroll_text = c.scrolltext;
@@ -182,7 +154,7 @@ box_options options_of(const Command& c, const CodePage& cp) {
   o.full_buttons = c.fullbuttons;
   o.no_item = c.noitem;
   o.no_tags = c.notags;
-  if (c.default_item) o.default_item = cp.from_utf8(*c.default_item);
+  if (c.default_item) o.default_item = from_utf8(*c.default_item);
   o.pop_effect = static_cast<int16_t>(c.pop_effect);
   o.frame = c.double_frame ? 2 : 1;
   o.shadow = c.shadow;
@@ -215,10 +187,10 @@ std::string answer_text(const Command& c, const box_result& r) {
     case Box::integerbox:
     case Box::amountbox:
     case Box::datebox:
-      return CodePage::to_utf8(r.text);
+      return to_utf8(r.text);
     case Box::form: {
       std::string out;
-      for (const std::string& f : r.fields) out += CodePage::to_utf8(f) + "\n";
+      for (const std::string& f : r.fields) out += to_utf8(f) + "\n";
       return out;
     }
     case Box::menu_file:
@@ -236,15 +208,14 @@ void set_command(const Command& c) { current = &c; }
 
 void run_dialog() {
   const Command& c = *current;
-  const CodePage cp;
   if (!pc::dos_handle_open(c.output_fd))
     refuse("file descriptor " + std::to_string(c.output_fd) + " is not open");
   std::string file_text;
-  if (c.box == Box::textbox) file_text = cp.from_utf8(read_text_file(c.text));
+  if (c.box == Box::textbox) file_text = from_utf8(read_text_file(c.text));
   if (!open_screen()) refuse("no memory for the screen");
-  const box_options o = options_of(c, cp);
+  const box_options o = options_of(c);
   draw_backdrop(o);
-  const std::string text = cp.from_utf8(c.text);
+  const std::string text = from_utf8(c.text);
   box_result r;
   switch (c.box) {
     case Box::msgbox:
@@ -267,12 +238,12 @@ void run_dialog() {
       // else a copy in the code page. The answer is the tag as given.
       std::vector<list_item> converted;
       const bool ascii = std::all_of(c.items.begin(), c.items.end(), [](const list_item& i) {
-        return CodePage::is_ascii(i.tag) && CodePage::is_ascii(i.item);
+        return is_ascii(i.tag) && is_ascii(i.item);
       });
       if (!ascii) {
         converted.reserve(c.items.size());
         for (const list_item& i : c.items)
-          converted.push_back({cp.from_utf8(i.tag), cp.from_utf8(i.item), i.on});
+          converted.push_back({from_utf8(i.tag), from_utf8(i.item), i.on});
       }
       const std::vector<list_item>& items = ascii ? c.items : converted;
       const list_kind kind = c.box == Box::menu        ? list_kind::menu
@@ -283,7 +254,7 @@ void run_dialog() {
     }
     case Box::inputbox:
     case Box::passwordbox:
-      r = input_box(o, text, size(c.height), size(c.width), cp.from_utf8(c.init.value_or("")),
+      r = input_box(o, text, size(c.height), size(c.width), from_utf8(c.init.value_or("")),
                     c.box == Box::passwordbox);
       break;
     case Box::integerbox:
@@ -314,14 +285,14 @@ void run_dialog() {
       std::vector<form_field> fields;
       for (const FormField& f : c.fields)
         fields.push_back(
-            {cp.from_utf8(f.label), f.kind, static_cast<int16_t>(f.width), cp.from_utf8(f.init)});
+            {from_utf8(f.label), f.kind, static_cast<int16_t>(f.width), from_utf8(f.init)});
       r = form_box(o, text, size(c.height), size(c.width), size(c.list_height), fields, c.iso);
       break;
     }
     case Box::gauge: {
       GaugeInput input;
       r = gauge_box(o, text, size(c.height), size(c.width), static_cast<int16_t>(c.percent),
-                    [&](gauge_step& step) { return input.next(step, cp); });
+                    [&](gauge_step& step) { return input.next(step); });
       break;
     }
     case Box::menu_file:

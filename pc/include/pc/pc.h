@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 namespace corvana::pc {
 
@@ -139,6 +141,9 @@ void report_mkdir_failure(const char* path);
 const char* cp437_utf8(uint8_t c);
 char32_t cp437_to_unicode(uint8_t c);
 int unicode_to_cp437(char32_t u);
+// One UTF-8 sequence of two to four bytes starting at text[i], advancing i;
+// null, i unchanged, where it is ill-formed (overlong, a surrogate, cut).
+std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i);
 
 // The C library's exit: flushes and ends the program with INT 21h AH=4Ch.
 // On the emulated PC it ends the process through the machine's on_exit when
