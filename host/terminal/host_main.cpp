@@ -88,13 +88,14 @@ std::optional<std::string> missing_need(const ProgramArguments& given,
     // As the machine will open it: never waiting on a pipe or a device.
     const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
-    const int error = fd < 0                 ? errno
-                      : fstat(fd, &st) != 0  ? errno
-                      : S_ISDIR(st.st_mode)  ? EISDIR
-                      : !S_ISREG(st.st_mode) ? EACCES
-                                             : 0;
+    const int error = fd < 0                ? errno
+                      : fstat(fd, &st) != 0 ? errno
+                      : S_ISDIR(st.st_mode) ? EISDIR
+                                            : 0;
     if (fd >= 0) close(fd);
     if (error) return file + ": " + std::strerror(error);
+    // A pipe, a device or a socket: said as the drive's files say it.
+    if (!S_ISREG(st.st_mode)) return file + ": Not a regular file";
     if (static_cast<uint64_t>(st.st_size) > given.most_file_bytes)
       return file + ": larger than the " + std::to_string(given.most_file_bytes) +
              " bytes the program reads";
