@@ -4,7 +4,6 @@
 #include <array>
 #include <optional>
 #include <string_view>
-#include <utility>
 
 #include "pc/machine.h"
 
@@ -38,6 +37,8 @@ constexpr std::array<char16_t, 256> code_points = {
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+constexpr char16_t highest_code_point = *std::max_element(code_points.begin(), code_points.end());
+
 std::array<std::array<char, 4>, 256> make_utf8() {
   std::array<std::array<char, 4>, 256> t{};
   for (std::size_t c = 0; c < t.size(); ++c) {
@@ -69,18 +70,15 @@ char32_t cp437_to_unicode(uint8_t c) { return code_points[c]; }
 int unicode_to_cp437(char32_t u) {
   if (u >= 0x20 && u < 0x7F) return static_cast<int>(u);
   if (u == 0) return 0;
-  // The characters by code point, looked up at once: a script's text of
-  // megabytes is shown in the code page character by character.
-  static const std::array<std::pair<char32_t, uint8_t>, 255> by_code_point = [] {
-    std::array<std::pair<char32_t, uint8_t>, 255> t{};
-    for (std::size_t c = 1; c < code_points.size(); ++c)
-      t[c - 1] = {code_points[c], static_cast<uint8_t>(c)};
-    std::sort(t.begin(), t.end());
+  // Each code point's character, looked up at once: a script's text of
+  // megabytes is shown in the code page character by character. 0: none.
+  static const auto by_code_point = [] {
+    std::array<uint8_t, highest_code_point + 1> t{};
+    for (std::size_t c = code_points.size() - 1; c > 0; --c)
+      t[code_points[c]] = static_cast<uint8_t>(c);
     return t;
   }();
-  const auto at = std::lower_bound(by_code_point.begin(), by_code_point.end(),
-                                   std::pair<char32_t, uint8_t>{u, 0});
-  return at != by_code_point.end() && at->first == u ? at->second : -1;
+  return u < by_code_point.size() && by_code_point[u] ? by_code_point[u] : -1;
 }
 
 std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i) {
